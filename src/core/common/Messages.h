@@ -1,0 +1,86 @@
+#pragma once
+// Every text the user sees, in one place, exactly as the module's companion has always shown
+// it: misspellings and trailing blanks are part of the text and must stay.
+
+#include <string_view>
+
+namespace veldo::msg {
+
+inline constexpr std::string_view kAppTitle = "VELDO PRO VORER RODUVUDEZ";
+
+// Readers (all four kinds).
+inline constexpr std::string_view kIncorrectFormatFile = "This is an incorrect format file: ";
+
+// Kits.
+inline constexpr std::string_view kKitVoiceRange = "The Voice ID must be 1~1120";
+inline constexpr std::string_view kKitVolumeRange = "The volume must be 0~32";
+inline constexpr std::string_view kKitPanRange = "The Pan must be -8~8";
+inline constexpr std::string_view kKitReverbRange = "The Reverb level must be 0~32";
+inline constexpr std::string_view kKitPitchRange = "The Pitch must be -8~8";
+inline constexpr std::string_view kKitDecayRange = "The Decay must be -5~0";
+inline constexpr std::string_view kKitRepeatRange = "The Repeat must be 0~2";
+inline constexpr std::string_view kKitKitVolumeRange = "The kit volume must be 0~32";
+inline constexpr std::string_view kKitName =
+    "The kit name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
+inline constexpr std::string_view kKitVolumeNull = "The kit volume must not be null";
+inline constexpr std::string_view kKitVolumeNumber = "The kit volume must be number value";
+inline constexpr std::string_view kKitSelectToEdit = "Please select a kit to edit ";
+// Pad fields of the kit editor, empty and not a number, in the editor's field order.
+inline constexpr std::string_view kKitVoiceNull = "The Voice ID must not be null ";
+inline constexpr std::string_view kKitVolNull = "The volume must not be null ";
+inline constexpr std::string_view kKitPanNull = "The pan must not be null ";
+inline constexpr std::string_view kKitReverbNull = "The Reverb must not be null ";
+inline constexpr std::string_view kKitPitchNull = "The Pitch must not be null ";
+inline constexpr std::string_view kKitDecayNull = "The Decay must not be null ";
+inline constexpr std::string_view kKitRepeatNull = "The Repeat must not be null ";
+inline constexpr std::string_view kKitExclusiveNull = "The Exclusive must not be null ";
+inline constexpr std::string_view kKitVoiceNumber = "The voice ID should be number value";
+inline constexpr std::string_view kKitVolNumber = "The Volume should be number value";
+inline constexpr std::string_view kKitPanNumber = "The Pan should be number value";
+inline constexpr std::string_view kKitReverbNumber = "The Reverb level should be number value";
+inline constexpr std::string_view kKitPitchNumber = "The Pitch should be number value";
+inline constexpr std::string_view kKitDecayNumber = "The Decay should be number value";
+inline constexpr std::string_view kKitRepeatNumber = "The Repeat should be number value";
+inline constexpr std::string_view kKitExclusiveNumber = "The Exclusive should be number value";
+
+// Key mappings.
+inline constexpr std::string_view kMapTooManyRows = "The item  number of mapping table is more than 127";
+inline constexpr std::string_view kMapCreateFailed = "Create file failed";
+inline constexpr std::string_view kMapEmptyFile = "The file is an empty file";
+inline constexpr std::string_view kMapEveryPad = "Every pad should not be null";
+inline constexpr std::string_view kMapNoteRange = "MIDI NOTE should be [0,127]";
+inline constexpr std::string_view kMapNoteNumber = "MIDI NOTE should be number value";
+inline constexpr std::string_view kMapName =
+    "The configure name must be combination of letters,digits and 5 special "
+    "characters(space,_,-,',&)";
+
+// Patterns.
+inline constexpr std::string_view kPtnLength = "The pattern length must be [1,128]";
+inline constexpr std::string_view kPtnTooManyNotes = "The total number of notes must be less than 300";
+inline constexpr std::string_view kPtnName =
+    "The pattern name must be combination of letters,digits and 5 special "
+    "characters(space,_,-,',&)";
+inline constexpr std::string_view kPtnCreateFailed = "Creat pattern file failed";
+inline constexpr std::string_view kPtnNoteLimit = "The total number of notes in one pattern must be less than 300";
+inline constexpr std::string_view kPtnNoteLimitCaption = "Waring";
+// Section labels that follow the length and note-count messages (the fills end in a space).
+inline constexpr std::string_view kPtnSectionLabels[4] = {" - Main A", " - A Fill ", " - Main B",
+                                                           " - B Fill "};
+
+// Songs.
+inline constexpr std::string_view kSongTooManySteps = "The number of pattern must be less than or equal to 128";
+inline constexpr std::string_view kSongPatternNull = "The pattern number must not be null ";
+inline constexpr std::string_view kSongPatternDecimal = "The pattern number must not be decimal string ";
+inline constexpr std::string_view kSongFillNull = "The fill insert time must not be null ";
+inline constexpr std::string_view kSongFillFormat = "The format of fill insert time is not correct";
+inline constexpr std::string_view kSongFillDecimal = "The fill insert time must be decimal string";
+inline constexpr std::string_view kSongFillAfterStart =
+    "The fill insert time must be more than 001:000 when step is A/Fill or B/Fill";
+inline constexpr std::string_view kSongFillBeat = "The fill insert time must be less than or equal to 127 beat";
+inline constexpr std::string_view kSongFillTick = "The fill insert time is out of range";
+inline constexpr std::string_view kSongPatternMissing = "The pattern file is not found in current setting folder: ";
+inline constexpr std::string_view kSongPatternMissingTail = "\nPlease reset the pattern folder for playing songs";
+inline constexpr std::string_view kSongName =
+    "The song name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
+
+}  // namespace veldo::msg
