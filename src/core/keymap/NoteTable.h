@@ -1,0 +1,23 @@
+#pragma once
+// The playback note table: 128 entries indexed by pad index, each the MIDI note that pad plays.
+// Pattern files store pad indexes; playback turns them into notes through this table.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace veldo {
+
+using NoteTable = std::array<std::uint8_t, 128>;
+
+// Reads the key-mapping file at `path` into `table` the way playback does: every entry is set
+// to 0, then each of the file's entries sets table[pad index] = out note. Only the low byte of
+// the count at offset 10 is used; the mark, the name and the checksum are not looked at.
+// False, with the table untouched, when the file cannot be opened. Entries the file is too
+// short to hold, and entries naming a pad index of 128 or more, are ignored.
+bool ReadNoteTable(const std::string& path, NoteTable& table);
+
+// The first pad index whose entry holds `note`, 0 when none does.
+int ReverseLookup(const NoteTable& table, int note);
+
+}  // namespace veldo
