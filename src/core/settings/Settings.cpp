@@ -1,0 +1,141 @@
+#include "settings/Settings.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+
+#include "common/FileIo.h"
+
+namespace veldo {
+
+namespace {
+
+// One folder level only, as the platform call the file layout comes from: a missing parent
+// leaves the folder missing, and later file operations there report their own failures.
+void CreateFolderIfMissing(const std::string& folder) {
+    if (!PathExists(folder)) ::mkdir(folder.c_str(), 0777);
+}
+
+// A stored path that no longer exists, or none at all, gives way to the default.
+std::string ReadExistingPath(const SettingsProfile& profile, const char* key,
+                             const std::string& fallback) {
+    std::string value = profile.GetString(keys::kPathSetting, key, "");
+    if (!PathExists(value)) value.clear();
+    return value.empty() ? fallback : value;
+}
+
+}  // namespace
+
+Settings LoadStartupSettings(const SettingsProfile& profile, const std::string& programFolder) {
+    Settings s;
+    // The main frame reads the stored flags over their defaults when it is built.
+    s.isGetFileInfo = profile.GetBool(keys::kCustomize, keys::kIsGetFileInfo, s.isGetFileInfo);
+    s.isCoverOrg = profile.GetBool(keys::kCustomize, keys::kIsCoverOrg, s.isCoverOrg);
+    s.isRemPtnFiles = profile.GetBool(keys::kCustomize, keys::kIsRemPtnFiles, s.isRemPtnFiles);
+    s.isRemSongFiles = profile.GetBool(keys::kCustomize, keys::kIsRemSongFiles, s.isRemSongFiles);
+    s.isRemKitFiles = profile.GetBool(keys::kCustomize, keys::kIsRemKitFiles, s.isRemKitFiles);
+    s.isRemMapFiles = profile.GetBool(keys::kCustomize, keys::kIsRemMapFiles, s.isRemMapFiles);
+
+    s.midiIn = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiIn, 0, 10));
+    s.midiOut = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiOut, 0, 10));
+
+    const std::string configureDefault = programFolder + kDefaultConfigureFolder;
+    s.patternFolder =
+        ReadExistingPath(profile, keys::kPatternFolder, programFolder + kDefaultPatternFolder);
+    s.kitFolder = ReadExistingPath(profile, keys::kKitFolder, programFolder + kDefaultKitFolder);
+    s.songFolder = ReadExistingPath(profile, keys::kSongFolder, programFolder + kDefaultSongFolder);
+    s.configureFolder = ReadExistingPath(profile, keys::kConfigureFolder, configureDefault);
+    s.configureFile = ReadExistingPath(profile, keys::kConfigureFile,
+                                       configureDefault + kDefaultConfigureFileName);
+
+    for (const auto* folder : {&s.patternFolder, &s.kitFolder, &s.songFolder, &s.configureFolder})
+        CreateFolderIfMissing(*folder);
+
+    s.tempo = kStartupTempo;
+    s.backupFolder = programFolder + kBackupFolderName;
+    CreateFolderIfMissing(s.backupFolder);
+
+    // Read again with -1 for a missing key: an index that was never stored opens nothing.
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    s.openMidiIn = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiIn, kNone, 10));
+    s.openMidiOut = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiOut, kNone, 10));
+    return s;
+}
+
+bool WriteCustomize(SettingsProfile& profile, const Settings& s) {
+    bool ok = profile.WriteBool(keys::kCustomize, keys::kIsGetFileInfo, s.isGetFileInfo);
+    ok = profile.WriteBool(keys::kCustomize, keys::kIsCoverOrg, s.isCoverOrg) && ok;
+    ok = profile.WriteBool(keys::kCustomize, keys::kIsRemPtnFiles, s.isRemPtnFiles) && ok;
+    ok = profile.WriteBool(keys::kCustomize, keys::kIsRemSongFiles, s.isRemSongFiles) && ok;
+    ok = profile.WriteBool(keys::kCustomize, keys::kIsRemKitFiles, s.isRemKitFiles) && ok;
+    ok = profile.WriteBool(keys::kCustomize, keys::kIsRemMapFiles, s.isRemMapFiles) && ok;
+    return ok;
+}
+
+std::vector<std::string> ReadRememberedFiles(const SettingsProfile& profile, const char* section) {
+    std::vector<std::string> paths;
+    for (const auto& key : profile.GetKeyNames(section)) {
+        std::string path = profile.GetString(section, key.c_str(), "");
+        if (PathExists(path)) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+bool WriteRememberedFiles(SettingsProfile& profile, const char* section,
+                          const std::vector<std::string>& paths) {
+    bool ok = true;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        ok = profile.WriteString(section, std::to_string(i + 1).c_str(), paths[i].c_str()) && ok;
+    return ok;
+}
+
+std::string ReadFolderForPlaySongs(const SettingsProfile& profile,
+                                   const std::string& programFolder) {
+    std::string folder = profile.GetString(keys::kPathSetting, keys::kFolderForPlaySongs, "");
+    if (!IsDirectory(folder)) folder = programFolder + kDefaultPatternFolder;
+    return folder;
+}
+
+std::string ReadBackupSaveFolder(SettingsProfile& profile, const std::string& programFolder) {
+    std::string folder = profile.GetString(keys::kBackup, keys::kSaveFolder, "");
+    if (!IsDirectory(folder)) {
+        folder = programFolder + kBackupFolderName;
+        profile.WriteString(keys::kBackup, keys::kSaveFolder, folder.c_str());
+    }
+    return folder;
+}
+
+bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const ExitState& pages,
+                         const std::string& programFolder) {
+    profile.BeginRebuild();
+    WriteCustomize(profile, s);
+
+    if (s.isRemKitFiles) WriteRememberedFiles(profile, keys::kKit, pages.kitFiles);
+
+    if (s.isRemPtnFiles) WriteRememberedFiles(profile, keys::kPattern, pages.patternFiles);
+    profile.WriteInt(keys::kMidiDevice, keys::kMidiIn, s.midiIn, 10);
+    profile.WriteInt(keys::kMidiDevice, keys::kMidiOut, s.midiOut, 10);
+    profile.WriteString(keys::kPathSetting, keys::kPatternFolder, s.patternFolder.c_str());
+    profile.WriteString(keys::kPathSetting, keys::kSongFolder, s.songFolder.c_str());
+    profile.WriteString(keys::kPathSetting, keys::kKitFolder, s.kitFolder.c_str());
+    profile.WriteString(keys::kPathSetting, keys::kConfigureFolder, s.configureFolder.c_str());
+    profile.WriteString(keys::kPathSetting, keys::kConfigureFile, s.configureFile.c_str());
+
+    if (s.isRemSongFiles) WriteRememberedFiles(profile, keys::kSong, pages.songFiles);
+    profile.WriteString(keys::kPathSetting, keys::kFolderForPlaySongs,
+                        pages.folderForPlaySongs.c_str());
+
+    if (s.isRemMapFiles) WriteRememberedFiles(profile, keys::kKeyConfiguration, pages.mapFiles);
+
+    const std::string saveFolder =
+        pages.backupSaveFolder.empty() ? programFolder + kBackupFolderName : pages.backupSaveFolder;
+    profile.WriteBool(keys::kBackup, keys::kIsCustom, pages.backupIsCustom);
+    profile.WriteString(keys::kBackup, keys::kSaveFolder, saveFolder.c_str());
+    profile.WriteInt(keys::kBackup, keys::kDisplayIndex, pages.backupDisplayIndex, 10);
+
+    // Writes into the rebuild cannot fail; only the replace of the file can.
+    return profile.CommitRebuild();
+}
+
+}  // namespace veldo
