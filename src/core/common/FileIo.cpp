@@ -6,17 +6,54 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <limits>
 
 namespace veldo {
 
-std::optional<Bytes> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+namespace {
+
+// Reads at most `limit` bytes of a regular file; nothing for folders and unreadable files.
+std::optional<Bytes> ReadUpTo(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Bytes data;
+    data.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+    std::uint8_t chunk[65536];
+    while (data.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - data.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    ::close(fd);
     return data;
+}
+
+}  // namespace
+
+std::optional<Bytes> ReadWholeFile(const std::string& path) {
+    return ReadUpTo(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<Bytes> ReadFileHead(const std::string& path, std::size_t count) {
+    return ReadUpTo(path, count);
+}
+
+bool FileStartsWith(const std::string& path, std::string_view mark) {
+    const auto head = ReadFileHead(path, mark.size());
+    return head && head->size() == mark.size() &&
+           std::equal(mark.begin(), mark.end(), head->begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 namespace {

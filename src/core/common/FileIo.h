@@ -5,13 +5,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/Bytes.h"
 
 namespace veldo {
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it is not a readable regular file.
 std::optional<Bytes> ReadWholeFile(const std::string& path);
+// The first `count` bytes of the file (fewer when it is shorter).
+std::optional<Bytes> ReadFileHead(const std::string& path, std::size_t count);
+// True when the file begins with `mark` (the four-character mark of a chunk file).
+bool FileStartsWith(const std::string& path, std::string_view mark);
 
 // Replaces `path` atomically with `data`. False when any step fails; the target is then as it
 // was and no temporary file is left behind.

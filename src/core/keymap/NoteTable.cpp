@@ -6,6 +6,7 @@
 namespace veldo {
 
 bool ReadNoteTable(const std::string& path, NoteTable& table) {
+    // A folder opens like a file but fails on the first read; it is refused before reading.
     const auto data = ReadWholeFile(path);
     if (!data) return false;
     table.fill(0);

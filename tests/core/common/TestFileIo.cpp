@@ -76,3 +76,29 @@ TEST(Checksum, IsTheLowByteOfTheSumFromTheOffset) {
 
 }  // namespace
 }  // namespace veldo
+
+namespace veldo {
+namespace {
+
+TEST(ReadWholeFile, RefusesFoldersAndMissingFilesWithoutThrowing) {
+    test::TempDir dir;
+    EXPECT_FALSE(ReadWholeFile(dir.path()).has_value());
+    EXPECT_FALSE(ReadWholeFile(dir.file("missing")).has_value());
+    EXPECT_FALSE(FileStartsWith(dir.path(), "KITH"));
+    const auto path = dir.write("empty", std::string());
+    ASSERT_TRUE(ReadWholeFile(path).has_value());
+    EXPECT_TRUE(ReadWholeFile(path)->empty());
+}
+
+TEST(ReadFileHead, ReadsOnlyTheMark) {
+    test::TempDir dir;
+    const auto path = dir.write("k.kit", std::string("KITH and more"));
+    EXPECT_EQ(ReadFileHead(path, 4)->size(), 4u);
+    EXPECT_TRUE(FileStartsWith(path, "KITH"));
+    EXPECT_FALSE(FileStartsWith(path, "NMPH"));
+    const auto shortFile = dir.write("s", std::string("KI"));
+    EXPECT_FALSE(FileStartsWith(shortFile, "KITH"));
+}
+
+}  // namespace
+}  // namespace veldo
