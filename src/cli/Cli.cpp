@@ -1,21 +1,58 @@
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <iostream>
+
+#include "FileCommands.h"
 
 namespace veldo::cli {
 
-int Run(int argc, char** argv) { return Run(argc, argv, std::cout, std::cerr); }
+int Run(int argc, const char* const* argv) { return Run(argc, argv, std::cout, std::cerr); }
 
-int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"veldoctl: the VELDO PRO module's files from the command line", "veldoctl"};
-    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("veldoctl ") + VELDO_VERSION);
+    app.require_subcommand(1, 1);
+    app.fallthrough();
+
+    GlobalOptions global;
+    if (const char* api = std::getenv("VELDO_MIDI_API"); api && *api) global.api = api;
+    app.add_option("--api", global.api, "MIDI system (env VELDO_MIDI_API)")
+        ->check(CLI::IsMember({"auto", "alsa", "jack"}));
+    app.add_option("--in", global.in, "MIDI input: an index of `ports` or a port name");
+    app.add_option("--out", global.out, "MIDI output: an index of `ports` or a port name");
+    app.add_option("--home", global.home, "the program folder (env VELDO_HOME)");
+    app.add_flag("--json", global.json, "print data as JSON");
+    app.add_option("--timeout-scale", global.timeoutScale, "multiply every transfer time-out by X")
+        ->check(CLI::Range(1.0, 1000.0));
+
+    Console console{out, err};
+    std::function<int()> command;
+
+    std::string showFile;
+    auto* show = app.add_subcommand("show", "decode a .kit, .map, .ptn or .song file");
+    show->add_option("FILE", showFile)->required();
+    show->callback([&] { command = [&] { return ShowCommand(global, console, showFile); }; });
+
+    std::string buildIn, buildOut;
+    auto* build = app.add_subcommand("build", "write the binary file a JSON form describes");
+    build->add_option("IN.json", buildIn)->required();
+    build->add_option("OUT", buildOut)->required();
+    build->callback([&] { command = [&] { return BuildCommand(console, buildIn, buildOut); }; });
+
+    std::string newKind, newOut;
+    auto* create = app.add_subcommand("new", "write a default kit, the default key mapping or an empty pattern");
+    create->add_option("KIND", newKind)->required()->check(CLI::IsMember({"kit", "map", "ptn"}));
+    create->add_option("OUT", newOut)->required();
+    create->callback([&] { command = [&] { return NewCommand(console, newKind, newOut); }; });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     }
-    return kExitOk;
+    return command ? command() : kExitUsage;
 }
 
 }  // namespace veldo::cli

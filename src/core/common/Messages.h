@@ -83,4 +83,14 @@ inline constexpr std::string_view kSongPatternMissingTail = "\nPlease reset the 
 inline constexpr std::string_view kSongName =
     "The song name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
 
+// The command line's JSON forms (the field's path follows, as in "pads[3].voice").
+inline constexpr std::string_view kJsonUnreadable = "Cannot read the JSON form: ";
+inline constexpr std::string_view kJsonMissingField = "Missing field: ";
+inline constexpr std::string_view kJsonWrongType = "Wrong type for field: ";
+inline constexpr std::string_view kJsonOutOfRange = "Value out of range for field: ";
+inline constexpr std::string_view kJsonUnknownKind = "Unknown kind (kit, map, ptn or song expected): ";
+// Follows a system message that a field of the form caused.
+inline constexpr std::string_view kJsonFieldNote = "Field: ";
+inline constexpr std::string_view kWriteFailed = "Cannot write the file: ";
+
 }  // namespace veldo::msg

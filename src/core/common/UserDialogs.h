@@ -1,0 +1,44 @@
+#pragma once
+// The seam through which core logic talks to the user: every message box, Yes/No question,
+// file dialog and folder browser. The desktop app shows real dialogs (on its UI thread, whatever
+// thread asks); the command line prints messages and answers questions from its options; tests
+// script the answers and record every text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veldo {
+
+enum class MessageKind {
+    Plain,    // an OK box with the application title as caption
+    Warning,  // the engine's warnings, caption "Warning"
+    Error,    // caption "Error"
+    Info,     // caption "Info"
+};
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // Shows a message and returns when the user has closed it. `caption` empty means the
+    // caption that belongs to the kind.
+    virtual void ShowMessage(std::string_view text, MessageKind kind = MessageKind::Plain,
+                             std::string_view caption = {}) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool AskYesNo(std::string_view text, std::string_view caption = {}) = 0;
+    // A file to open or to save, or nothing when the user cancels. `filter` is in the
+    // "Kit File(*.kit)|*.kit||" form.
+    virtual std::optional<std::string> ChooseOpenFile(std::string_view filter,
+                                                      std::string_view initialName = {}) = 0;
+    virtual std::optional<std::string> ChooseSaveFile(std::string_view filter,
+                                                      std::string_view initialName = {}) = 0;
+    // A folder (ending in '/'), or nothing when the user cancels.
+    virtual std::optional<std::string> ChooseFolder(std::string_view title,
+                                                    std::string_view start = {}) = 0;
+};
+
+// The caption a message box of this kind carries when none is given.
+std::string_view CaptionFor(MessageKind kind);
+
+}  // namespace veldo
