@@ -1,0 +1,58 @@
+#pragma once
+// The user-dialog seam for tests: records every text shown or asked, in order, and answers
+// questions and file dialogs from a script the test sets up. Safe to use from several threads
+// (the engine raises its messages on its receive thread).
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/UserDialogs.h"
+
+namespace veldo::test {
+
+class ScriptedDialogs : public UserDialogs {
+public:
+    struct Shown {
+        std::string text;
+        MessageKind kind;
+        std::string caption;
+    };
+
+    void ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) override;
+    bool AskYesNo(std::string_view text, std::string_view caption) override;
+    std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
+    std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
+    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
+
+    // Answers for the next questions, in order; when the script runs out, `defaultAnswer`.
+    void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
+    void SetDefaultAnswer(bool answer) { Locked([&] { defaultAnswer_ = answer; }); }
+    // Answers for the next file or folder dialogs (nothing = the user cancels).
+    void AnswerFile(std::optional<std::string> path) { Locked([&] { files_.push_back(std::move(path)); }); }
+
+    // Every message shown, in order (texts only), and every question asked.
+    std::vector<std::string> Messages() const;
+    std::vector<Shown> Details() const;
+    std::vector<std::string> Questions() const;
+    void Clear();
+
+private:
+    template <class F>
+    void Locked(F f) {
+        std::lock_guard lock(mutex_);
+        f();
+    }
+    std::optional<std::string> NextFile();
+
+    mutable std::mutex mutex_;
+    std::vector<Shown> shown_;
+    std::vector<std::string> questions_;
+    std::deque<bool> yesNo_;
+    std::deque<std::optional<std::string>> files_;
+    bool defaultAnswer_ = true;
+};
+
+}  // namespace veldo::test
