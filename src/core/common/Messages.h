@@ -8,6 +8,54 @@ namespace veldo::msg {
 
 inline constexpr std::string_view kAppTitle = "VELDO PRO VORER RODUVUDEZ";
 
+// MIDI ports.
+inline constexpr std::string_view kMidiInOpenFailed = "Open midi device in failed";
+inline constexpr std::string_view kMidiInPrepareFailed = "Midi in prepare header failed";
+inline constexpr std::string_view kMidiInAddBufferFailed = "Midi in add buffer failed";
+inline constexpr std::string_view kMidiInStartFailed = "Midi in start failed";
+
+// The transfer engine (warnings unless noted).
+inline constexpr std::string_view kUploadEmptyName = "Can't upload empty file";
+inline constexpr std::string_view kRequestCanceled = "The request be canceled";
+inline constexpr std::string_view kRequestTimeOver = "Time over: no response after send request msg";
+inline constexpr std::string_view kOpenFileFailed = "Open file failed ";
+inline constexpr std::string_view kTransmissionCanceled = "Transmission be canceled";
+inline constexpr std::string_view kDownloadTimeOver = "Download end with time over";
+inline constexpr std::string_view kConnectFailed =
+    "Connect to the target device failed\nMake sure the midi in port and midi out port are both USB device ";
+inline constexpr std::string_view kInvalidMessageFormat = "Invalid message format";
+inline constexpr std::string_view kInvalidFileType = "Invalid file type";
+inline constexpr std::string_view kOpenReceiveFileFailed = "Open file to receive data failed";
+inline constexpr std::string_view kPacketNotPrepared = "Received data pakcet but not in prepared status";
+inline constexpr std::string_view kWriteUploadedFailed = "Write uploaded data to file failed";
+inline constexpr std::string_view kPacketErrorFiveTimes = "The same packet has an error five consecutive times";
+// Plain boxes with the program's title.
+inline constexpr std::string_view kPacketNumberMismatch = "%d VS %d";
+inline constexpr std::string_view kCreateFileFailed = "Create file failed: ";
+inline constexpr std::string_view kFileNamesTimeOver = "The time of get file names over";
+// Names and requests the module sends that are not served (followed by the name).
+inline constexpr std::string_view kUnsafeModuleName = "The module sent a file name that cannot be used: ";
+inline constexpr std::string_view kRequestRefused = "The module asked for a file that is not served: ";
+
+// Device file pages and the Backup page.
+inline constexpr std::string_view kGetFileInfoFailed = "Get file information failed ";
+inline constexpr std::string_view kFileExistsQuestion = "The file is exist in ";
+inline constexpr std::string_view kFileExistsQuestionTail =
+    "\nDo you want to continue? \nIf you choose yes, then it will Cover the original one.";
+inline constexpr std::string_view kUploadFileFailed = "Upload file failed: ";
+inline constexpr std::string_view kDownloadFileFailed = "Download file failed: ";
+inline constexpr std::string_view kNoItemSelectedUpload = "No item be selected ";
+inline constexpr std::string_view kNoItemSelectedDownload = "No item be seleted ";
+inline constexpr std::string_view kSameNameQuestion =
+    "Some of the selected files are the same name\nDo you want to continue? ";
+inline constexpr std::string_view kInvalidPath = "'%s' path is invalid!";
+inline constexpr std::string_view kPressGetInfoFirst = "Press <Get Info> button first ";
+inline constexpr std::string_view kSelectSaveFolder = "Please select a folder to save uploaded files ";
+inline constexpr std::string_view kSelectSaveFolderPrompt = "Please select a folder to save uploaded files";
+inline constexpr std::string_view kNoItemInListBox = "No item in list box ";
+inline constexpr std::string_view kBackupYes = "Yes";
+inline constexpr std::string_view kBackupNo = "No";
+
 // Readers (all four kinds).
 inline constexpr std::string_view kIncorrectFormatFile = "This is an incorrect format file: ";
 
