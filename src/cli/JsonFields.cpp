@@ -39,11 +39,9 @@ std::string NeedString(const Json& object, std::string_view key, const std::stri
 int NeedInt(const Json& value, const std::string& field, int min, int max) {
     if (value.is_null()) RefuseField(msg::kJsonMissingField, field);
     if (!value.is_number_integer()) RefuseField(msg::kJsonWrongType, field);
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(max)) RefuseField(msg::kJsonOutOfRange, field);
-        return static_cast<int>(v);
-    }
+    // Values too large for a signed 64-bit number are out of every range.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
+        RefuseField(msg::kJsonOutOfRange, field);
     const auto v = value.get<std::int64_t>();
     if (v < min || v > max) RefuseField(msg::kJsonOutOfRange, field);
     return static_cast<int>(v);
