@@ -81,6 +81,31 @@ std::string NoteName(int note) {
     return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
 }
 
+namespace {
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::string ToLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = Lower(c);
+    return lowered;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsIgnoreCase(text.substr(0, start.size()), start);
+}
+
+bool EndsWithIgnoreCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
+}
+
 bool IsPrintableAscii(std::string_view text) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);

@@ -37,6 +37,13 @@ std::string BeatTickText(std::uint32_t ticks);
 // "C", "C#", ... "B" for note % 12, then note / 12 - 1: 0 is C-1, 60 is C4, 127 is G9.
 std::string NoteName(int note);
 
+// ASCII letters lowered; other bytes as they are.
+std::string ToLower(std::string_view text);
+// Comparison that ignores the letter case of ASCII letters.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreCase(std::string_view text, std::string_view start);
+bool EndsWithIgnoreCase(std::string_view text, std::string_view end);
+
 // True when every byte is printable ASCII (0x20-0x7E).
 bool IsPrintableAscii(std::string_view text);
 

@@ -26,16 +26,9 @@ constexpr std::array<KindExtension, 4> kKindExtensions = {{
     {"config", ".map"},
 }};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::optional<std::string_view> ExtensionOfKind(std::string_view name) {
-    for (const auto& kind : kKindExtensions) {
-        if (name.size() < kind.prefix.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < kind.prefix.size() && same; ++i)
-            same = Lower(name[i]) == kind.prefix[i];
-        if (same) return kind.extension;
-    }
+    for (const auto& kind : kKindExtensions)
+        if (StartsWithIgnoreCase(name, kind.prefix)) return kind.extension;
     return std::nullopt;
 }
 

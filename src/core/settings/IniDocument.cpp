@@ -8,15 +8,6 @@ namespace veldo {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // "[name]" with anything after the last bracket ignored; a line that opens a bracket and never
 // closes it is no header.
 std::optional<std::string> HeaderName(std::string_view line) {
@@ -73,7 +64,7 @@ std::string IniDocument::Text() const {
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = HeaderName(lines_[i]);
-        if (!name || !EqualsNoCase(*name, section)) continue;
+        if (!name || !EqualsIgnoreCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines_.size() && !HeaderName(lines_[end])) ++end;
         return Range{i + 1, end};
@@ -87,7 +78,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
     if (!range) return std::nullopt;
     for (std::size_t i = range->begin; i < range->end; ++i) {
         auto kv = SplitKeyValue(lines_[i]);
-        if (kv && EqualsNoCase(kv->key, key)) return std::move(kv->value);
+        if (kv && EqualsIgnoreCase(kv->key, key)) return std::move(kv->value);
     }
     return std::nullopt;
 }
@@ -115,7 +106,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     for (std::size_t i = range->begin; i < range->end; ++i) {
         const auto kv = SplitKeyValue(lines_[i]);
-        if (kv && EqualsNoCase(kv->key, key)) {
+        if (kv && EqualsIgnoreCase(kv->key, key)) {
             lines_[i] = kv->key + "=" + std::string(value);
             return;
         }

@@ -61,3 +61,18 @@ TEST(Trim, RemovesBlanksTabsAndLineEnds) {
 
 }  // namespace
 }  // namespace veldo
+
+namespace veldo {
+namespace {
+
+TEST(IgnoreCase, ComparesAsciiLettersWithoutCase) {
+    EXPECT_TRUE(EqualsIgnoreCase("KIT005.KIT", "kit005.kit"));
+    EXPECT_FALSE(EqualsIgnoreCase("kit", "kit "));
+    EXPECT_TRUE(EndsWithIgnoreCase("KIT005.KIT", ".kit"));
+    EXPECT_FALSE(EndsWithIgnoreCase("kit", ".kit"));
+    EXPECT_TRUE(StartsWithIgnoreCase("Config001", "config"));
+    EXPECT_EQ(ToLower("Ptn004.PTN"), "ptn004.ptn");
+}
+
+}  // namespace
+}  // namespace veldo
