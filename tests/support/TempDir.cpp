@@ -1,5 +1,6 @@
 #include "TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,14 @@ std::string TempDir::write(const std::string& name, const Bytes& bytes) const {
 
 std::string TempDir::write(const std::string& name, const std::string& text) const {
     return write(name, Bytes(text.begin(), text.end()));
+}
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes ReadBytes(const std::string& path) {

@@ -2,6 +2,7 @@
 // A fresh folder per test, removed with everything in it when the test ends.
 
 #include <string>
+#include <vector>
 
 #include "common/Bytes.h"
 
@@ -25,6 +26,9 @@ public:
 private:
     std::string path_;
 };
+
+// The names of everything in a folder (hidden temporary files included), sorted.
+std::vector<std::string> FolderContents(const std::string& folder);
 
 // Reads a whole file; fails the test (and returns nothing) when it cannot.
 Bytes ReadBytes(const std::string& path);

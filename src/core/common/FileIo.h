@@ -22,6 +22,9 @@ bool FileStartsWith(const std::string& path, std::string_view mark);
 // was and no temporary file is left behind.
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data);
 
+// The folder part of a path, without its trailing '/' ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
 // The last component of a path (what the editors call the file name).
 std::string FileNameOf(const std::string& path);
 

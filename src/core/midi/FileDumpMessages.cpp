@@ -84,30 +84,30 @@ std::optional<std::uint8_t> TypeNumberOf(const FileType& type) {
 }
 
 // The classification after the probe test.
-MessageKind UniversalKind(std::span<const std::uint8_t> m) {
+WireKind UniversalKind(std::span<const std::uint8_t> m) {
     if (m.size() < 2 || m[0] != kSysExStart || m[1] != kUniversalNonRealTime ||
         m.back() != kSysExEnd)
-        return MessageKind::Invalid;
+        return WireKind::Invalid;
     // Byte 3 has to come before the end byte to mean anything.
-    if (m.size() < 5) return MessageKind::Invalid;
+    if (m.size() < 5) return WireKind::Invalid;
     const std::uint8_t kind = m[3];
     if (kind == kFileDumpId) {
-        if (m.size() < kFileDumpMinSize) return MessageKind::Invalid;
+        if (m.size() < kFileDumpMinSize) return WireKind::Invalid;
         switch (m[4]) {
             case kFileDumpHeaderId:
-                return m.size() >= kHeaderFixedSize ? MessageKind::Header : MessageKind::Invalid;
+                return m.size() >= kHeaderFixedSize ? WireKind::Header : WireKind::Invalid;
             case kFileDumpDataPacketId:
-                return m.size() >= kDataPacketFixedSize ? MessageKind::DataPacket
-                                                        : MessageKind::Invalid;
+                return m.size() >= kDataPacketFixedSize ? WireKind::DataPacket
+                                                        : WireKind::Invalid;
             case kFileDumpRequestId:
-                return m.size() >= kRequestFixedSize ? MessageKind::Request : MessageKind::Invalid;
+                return m.size() >= kRequestFixedSize ? WireKind::Request : WireKind::Invalid;
             default:
-                return MessageKind::Ignored;
+                return WireKind::Ignored;
         }
     }
     if (IsHandshakeCode(kind))
-        return m.size() >= kHandshakeSize ? MessageKind::Handshake : MessageKind::Invalid;
-    return MessageKind::Invalid;
+        return m.size() >= kHandshakeSize ? WireKind::Handshake : WireKind::Invalid;
+    return WireKind::Invalid;
 }
 
 }  // namespace
@@ -205,16 +205,16 @@ bool PacketChecksumOk(std::span<const std::uint8_t> message) {
     return XorOf(message.subspan(1, n - 3)) == message[n - 2];
 }
 
-MessageKind ClassifyMessage(std::span<const std::uint8_t> message, std::uint8_t deviceId) {
+WireKind ClassifyMessage(std::span<const std::uint8_t> message, std::uint8_t deviceId) {
     if (message.size() >= 7 && message[1] == kProbeBytes[0] && message[2] == kProbeBytes[1] &&
         message[3] == kProbeBytes[2] && message[4] == deviceId && message[5] == kProbeBytes[3] &&
         message[6] == kProbeBytes[4])
-        return MessageKind::ProbeAnswer;
+        return WireKind::ProbeAnswer;
     return UniversalKind(message);
 }
 
 std::optional<ParsedHeader> ParseHeader(std::span<const std::uint8_t> message) {
-    if (UniversalKind(message) != MessageKind::Header) return std::nullopt;
+    if (UniversalKind(message) != WireKind::Header) return std::nullopt;
     ParsedHeader header;
     header.senderId = message[5];
     header.addressedId = message[2];
@@ -229,7 +229,7 @@ std::optional<ParsedHeader> ParseHeader(std::span<const std::uint8_t> message) {
 }
 
 std::optional<ParsedRequest> ParseRequest(std::span<const std::uint8_t> message) {
-    if (UniversalKind(message) != MessageKind::Request) return std::nullopt;
+    if (UniversalKind(message) != WireKind::Request) return std::nullopt;
     ParsedRequest request;
     request.senderId = message[5];
     request.addressedId = message[2];
@@ -240,7 +240,7 @@ std::optional<ParsedRequest> ParseRequest(std::span<const std::uint8_t> message)
 }
 
 std::optional<ParsedDataPacket> ParseDataPacket(std::span<const std::uint8_t> message) {
-    if (UniversalKind(message) != MessageKind::DataPacket) return std::nullopt;
+    if (UniversalKind(message) != WireKind::DataPacket) return std::nullopt;
     ParsedDataPacket packet;
     packet.packetNumber = message[5];
     packet.byteCount = message[6];
@@ -253,7 +253,7 @@ std::optional<ParsedDataPacket> ParseDataPacket(std::span<const std::uint8_t> me
 }
 
 std::optional<ParsedHandshake> ParseHandshake(std::span<const std::uint8_t> message) {
-    if (UniversalKind(message) != MessageKind::Handshake) return std::nullopt;
+    if (UniversalKind(message) != WireKind::Handshake) return std::nullopt;
     return ParsedHandshake{message[3], message[4]};
 }
 

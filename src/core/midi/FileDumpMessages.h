@@ -126,7 +126,7 @@ Bytes BuildEncodedDataPacket(std::uint8_t deviceId, std::uint8_t packetNumber,
 // True when the exclusive OR of bytes 1 .. length-3 equals the byte before the end byte.
 bool PacketChecksumOk(std::span<const std::uint8_t> message);
 
-enum class MessageKind {
+enum class WireKind {
     ProbeAnswer,
     Invalid,
     Header,
@@ -141,7 +141,7 @@ enum class MessageKind {
 // universal message); then anything not framed as 0xF0 0x7E .. 0xF7 is invalid. A message too
 // short to hold the fixed fields of its kind is invalid too, so no parser reads past its end.
 // The device id byte is not compared: the program answers every module on the cable.
-MessageKind ClassifyMessage(std::span<const std::uint8_t> message, std::uint8_t deviceId);
+WireKind ClassifyMessage(std::span<const std::uint8_t> message, std::uint8_t deviceId);
 
 struct ParsedHeader {
     std::uint8_t senderId = 0;     // byte 5: becomes the device id we write

@@ -102,3 +102,20 @@ TEST(ReadFileHead, ReadsOnlyTheMark) {
 
 }  // namespace
 }  // namespace veldo
+
+namespace veldo {
+namespace {
+
+TEST(AtomicWrite, NewFilesGetTheModeTheUmaskAllows) {
+    test::TempDir dir;
+    const mode_t old = ::umask(027);
+    const bool written = WriteFileAtomic(dir.file("n.kit"), Bytes{1});
+    ::umask(old);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("n.kit").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace veldo

@@ -251,38 +251,38 @@ TEST(Classify, SortsEachKindOfMessage) {
     struct Case {
         const char* what;
         Bytes message;
-        MessageKind kind;
+        WireKind kind;
     } cases[] = {
-        {"probe echo", BuildProbe(0x01), MessageKind::ProbeAnswer},
-        {"header", SampleHeader(), MessageKind::Header},
-        {"data packet", SamplePacket(), MessageKind::DataPacket},
-        {"request", SampleRequest(), MessageKind::Request},
-        {"EOF", BuildHandshake(1, kHandshakeEof, 0), MessageKind::Handshake},
-        {"WAIT", BuildHandshake(1, kHandshakeWait, 0), MessageKind::Handshake},
-        {"CANCEL", BuildHandshake(1, kHandshakeCancel, 0), MessageKind::Handshake},
-        {"NAK", BuildHandshake(1, kHandshakeNak, 3), MessageKind::Handshake},
-        {"ACK", BuildHandshake(1, kHandshakeAck, 3), MessageKind::Handshake},
-        {"other File Dump", {0xF0, 0x7E, 0x01, 0x07, 0x04, 0x00, 0x00, 0xF7}, MessageKind::Ignored},
-        {"another maker", {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7}, MessageKind::Invalid},
-        {"other universal", {0xF0, 0x7E, 0x01, 0x06, 0x01, 0xF7}, MessageKind::Invalid},
-        {"empty", {}, MessageKind::Invalid},
-        {"no start byte", {0x7E, 0x01, 0x7F, 0x00, 0xF7}, MessageKind::Invalid},
-        {"no end byte", {0xF0, 0x7E, 0x01, 0x7F, 0x00, 0x00}, MessageKind::Invalid},
-        {"probe of another device", BuildProbe(0x05), MessageKind::Invalid},
+        {"probe echo", BuildProbe(0x01), WireKind::ProbeAnswer},
+        {"header", SampleHeader(), WireKind::Header},
+        {"data packet", SamplePacket(), WireKind::DataPacket},
+        {"request", SampleRequest(), WireKind::Request},
+        {"EOF", BuildHandshake(1, kHandshakeEof, 0), WireKind::Handshake},
+        {"WAIT", BuildHandshake(1, kHandshakeWait, 0), WireKind::Handshake},
+        {"CANCEL", BuildHandshake(1, kHandshakeCancel, 0), WireKind::Handshake},
+        {"NAK", BuildHandshake(1, kHandshakeNak, 3), WireKind::Handshake},
+        {"ACK", BuildHandshake(1, kHandshakeAck, 3), WireKind::Handshake},
+        {"other File Dump", {0xF0, 0x7E, 0x01, 0x07, 0x04, 0x00, 0x00, 0xF7}, WireKind::Ignored},
+        {"another maker", {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7}, WireKind::Invalid},
+        {"other universal", {0xF0, 0x7E, 0x01, 0x06, 0x01, 0xF7}, WireKind::Invalid},
+        {"empty", {}, WireKind::Invalid},
+        {"no start byte", {0x7E, 0x01, 0x7F, 0x00, 0xF7}, WireKind::Invalid},
+        {"no end byte", {0xF0, 0x7E, 0x01, 0x7F, 0x00, 0x00}, WireKind::Invalid},
+        {"probe of another device", BuildProbe(0x05), WireKind::Invalid},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassifyMessage(c.message, 0x01), c.kind) << c.what;
 }
 
 TEST(Classify, DeviceIdByteIsNotCompared) {
     EXPECT_EQ(ClassifyMessage(BuildHeader(0x33, 0x02, kTypeBin, 1, "X"), 0x01),
-              MessageKind::Header);
+              WireKind::Header);
     EXPECT_EQ(ClassifyMessage(BuildHandshake(0x7F, kHandshakeAck, 0), 0x01),
-              MessageKind::Handshake);
+              WireKind::Handshake);
 }
 
 TEST(Classify, HeaderOfAnUnknownTypeIsAHeaderWithNoTypeNumber) {
     const Bytes header = BuildHeader(0x01, 0x02, FileType{'W', 'A', 'V', 'E'}, 10, "Kit000");
-    EXPECT_EQ(ClassifyMessage(header, 0x01), MessageKind::Header);
+    EXPECT_EQ(ClassifyMessage(header, 0x01), WireKind::Header);
     const auto parsed = ParseHeader(header);
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(parsed->typeNumber);
@@ -294,32 +294,32 @@ TEST(Classify, TruncatedMessagesOfEveryLength) {
     struct Case {
         const char* what;
         Bytes full;
-        MessageKind kind;
+        WireKind kind;
         std::size_t smallest;  // the shortest closed prefix that still counts as the kind
     } cases[] = {
-        {"header", SampleHeader(), MessageKind::Header, 15},
-        {"request", SampleRequest(), MessageKind::Request, 11},
-        {"data packet", SamplePacket(), MessageKind::DataPacket, 9},
-        {"handshake", BuildHandshake(1, kHandshakeAck, 4), MessageKind::Handshake, 6},
-        {"other File Dump", {0xF0, 0x7E, 0x01, 0x07, 0x04, 0x00, 0xF7}, MessageKind::Ignored, 6},
+        {"header", SampleHeader(), WireKind::Header, 15},
+        {"request", SampleRequest(), WireKind::Request, 11},
+        {"data packet", SamplePacket(), WireKind::DataPacket, 9},
+        {"handshake", BuildHandshake(1, kHandshakeAck, 4), WireKind::Handshake, 6},
+        {"other File Dump", {0xF0, 0x7E, 0x01, 0x07, 0x04, 0x00, 0xF7}, WireKind::Ignored, 6},
     };
     for (const auto& c : cases) {
         for (std::size_t keep = 0; keep < c.full.size(); ++keep) {
             Bytes message(c.full.begin(), c.full.begin() + static_cast<std::ptrdiff_t>(keep));
             message.push_back(0xF7);
-            const MessageKind kind = ClassifyMessage(message, 0x01);
-            EXPECT_EQ(kind, message.size() >= c.smallest ? c.kind : MessageKind::Invalid)
+            const WireKind kind = ClassifyMessage(message, 0x01);
+            EXPECT_EQ(kind, message.size() >= c.smallest ? c.kind : WireKind::Invalid)
                 << c.what << " cut to " << message.size();
-            EXPECT_EQ(ParseHeader(message).has_value(), kind == MessageKind::Header);
-            EXPECT_EQ(ParseRequest(message).has_value(), kind == MessageKind::Request);
-            EXPECT_EQ(ParseDataPacket(message).has_value(), kind == MessageKind::DataPacket);
-            EXPECT_EQ(ParseHandshake(message).has_value(), kind == MessageKind::Handshake);
-            if (kind == MessageKind::DataPacket && message != c.full) {
+            EXPECT_EQ(ParseHeader(message).has_value(), kind == WireKind::Header);
+            EXPECT_EQ(ParseRequest(message).has_value(), kind == WireKind::Request);
+            EXPECT_EQ(ParseDataPacket(message).has_value(), kind == WireKind::DataPacket);
+            EXPECT_EQ(ParseHandshake(message).has_value(), kind == WireKind::Handshake);
+            if (kind == WireKind::DataPacket && message != c.full) {
                 EXPECT_FALSE(ParseDataPacket(message)->countOk) << message.size();
             }
             // The bare prefix has lost its end byte.
             const Bytes bare(c.full.begin(), c.full.begin() + static_cast<std::ptrdiff_t>(keep));
-            EXPECT_EQ(ClassifyMessage(bare, 0x01), MessageKind::Invalid)
+            EXPECT_EQ(ClassifyMessage(bare, 0x01), WireKind::Invalid)
                 << c.what << " bare " << keep;
         }
     }
@@ -328,7 +328,7 @@ TEST(Classify, TruncatedMessagesOfEveryLength) {
         EXPECT_NE(
             ClassifyMessage(Bytes(probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(keep)),
                             0x01),
-            MessageKind::ProbeAnswer);
+            WireKind::ProbeAnswer);
 }
 
 TEST(ParseHeader, TakesIdsTypeLengthAndName) {
