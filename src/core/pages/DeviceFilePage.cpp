@@ -10,6 +10,7 @@
 #include "common/Messages.h"
 #include "common/Text.h"
 #include "pages/FileNameRule.h"
+#include "pages/TransferRuns.h"
 
 namespace veldo {
 
@@ -145,28 +146,16 @@ bool DeviceFilePage::Update() {
 
 std::optional<int> DeviceFilePage::Upload(const std::vector<int>& selectedDeviceRows,
                                           const Settings& settings) {
-    if (!transfer_.ProbeDevice()) {
-        dialogs_.ShowMessage(msg::kConnectFailed);
-        return std::nullopt;
-    }
     const std::string folder = WithSlash(settings.*profile_.folder);
-    const auto rows = RowsInOrder(selectedDeviceRows, device_.size());
-    for (int row : rows) {
-        const std::string name = device_[static_cast<std::size_t>(row)].name;
-        const std::string target = folder + name;
-        if (PathExists(target) && !settings.isCoverOrg) {
-            const std::string question = std::string(msg::kFileExistsQuestion) + target +
-                                         std::string(msg::kFileExistsQuestionTail);
-            if (!dialogs_.AskYesNo(question, CaptionFor(MessageKind::Warning))) continue;
-        }
-        transfer_.SetReceiveFolder(folder);
-        if (!transfer_.RequestFile(name)) {
-            dialogs_.ShowMessage(std::string(msg::kUploadFileFailed) + name);
-            break;
-        }
-        if (!IsListedIgnoringCase(target)) local_.push_back({name, target});
-    }
-    if (rows.empty()) {
+    std::vector<std::string> names;
+    for (int row : RowsInOrder(selectedDeviceRows, device_.size()))
+        names.push_back(device_[static_cast<std::size_t>(row)].name);
+    const TransferReport report = UploadFiles(transfer_, dialogs_, names, folder, settings.isCoverOrg);
+    if (!report.connected) return std::nullopt;
+    for (const auto& [name, outcome] : report.files)
+        if (outcome == TransferOutcome::Done && !IsListedIgnoringCase(folder + name))
+            local_.push_back({name, folder + name});
+    if (names.empty()) {
         dialogs_.ShowMessage(msg::kNoItemSelectedUpload);
         return std::nullopt;
     }
@@ -176,33 +165,16 @@ std::optional<int> DeviceFilePage::Upload(const std::vector<int>& selectedDevice
 std::vector<int> DeviceFilePage::Dnload(const std::vector<int>& selectedLocalRows) {
     std::vector<int> sent;
     const auto rows = RowsInOrder(selectedLocalRows, local_.size());
-    std::set<std::string> names;
-    bool sameName = false;
-    for (int row : rows)
-        sameName = !names.insert(local_[static_cast<std::size_t>(row)].name).second || sameName;
-    if (sameName && !dialogs_.AskYesNo(msg::kSameNameQuestion, CaptionFor(MessageKind::Warning)))
-        return sent;
-
-    if (!transfer_.ProbeDevice()) {
-        dialogs_.ShowMessage(msg::kConnectFailed);
-        return sent;
-    }
+    std::vector<DownloadItem> items;
     for (int row : rows) {
         const LocalFileEntry& entry = local_[static_cast<std::size_t>(row)];
-        const Status check = CheckDownloadName(profile_, entry.path);
-        if (!check) {
-            dialogs_.ShowMessage(check.message());
-            break;
-        }
-        const std::string size = LocalSizeText(entry.path);
-        if (!transfer_.SendFile(entry.path)) {
-            dialogs_.ShowMessage(std::string(msg::kDownloadFileFailed) + entry.name);
-            break;
-        }
-        device_.push_back({entry.name, size});
-        sent.push_back(row);
+        items.push_back({entry.name, entry.path, &profile_});
     }
-    if (rows.empty()) dialogs_.ShowMessage(msg::kNoItemSelectedDownload);
+    const TransferReport report = DownloadFiles(transfer_, dialogs_, items, [&](const DownloadItem& item) {
+        device_.push_back({item.name, LocalSizeText(item.path)});
+        sent.push_back(rows[sent.size()]);
+    });
+    if (report.connected && rows.empty()) dialogs_.ShowMessage(msg::kNoItemSelectedDownload);
     return sent;
 }
 
