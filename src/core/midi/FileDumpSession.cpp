@@ -1,0 +1,799 @@
+#include "midi/FileDumpSession.h"
+
+#include "midi/FileDumpMessages.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/FileIo.h"
+#include "common/Messages.h"
+#include "common/Text.h"
+#include "common/UserDialogs.h"
+#include "midi/FileDumpNames.h"
+#include "midi/MidiPort.h"
+#include "midi/SysExAssembler.h"
+
+namespace veldo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Folder strings end in '/' so that names are appended directly; an empty one stays empty.
+std::string AsFolder(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+// "%d VS %d" with the two numbers in place.
+std::string WithNumbers(std::string_view text, int first, int second) {
+    std::string out(text);
+    for (int number : {first, second}) {
+        const auto at = out.find("%d");
+        if (at == std::string::npos) break;
+        out.replace(at, 2, std::to_string(number));
+    }
+    return out;
+}
+
+// The four kinds the module may ask for, in the order of SetServedFolders.
+constexpr std::string_view kServedExtensions[4] = {".kit", ".ptn", ".song", ".map"};
+
+int ServedKind(std::string_view localName) {
+    for (int i = 0; i < 4; ++i)
+        if (localName.size() > kServedExtensions[i].size() &&
+            localName.ends_with(kServedExtensions[i]))
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// What a handled message asks for once the lock is released: the answers to the module, the
+// messages to show and the observer calls, each in the order they arose.
+struct FileDumpSession::Effects {
+    struct Shown {
+        std::string text;
+        MessageKind kind;
+    };
+    struct Progress {
+        std::size_t done;
+        std::size_t total;
+    };
+
+    std::vector<Bytes> sends;
+    std::vector<Shown> messages;
+    std::vector<bool> unsolicited;
+    std::vector<Progress> progress;
+    bool work = false;  // a request of the module is waiting to be served
+
+    // What a waiting operation looks at. It is published only after the answers have gone out
+    // and the messages have been shown, so that an operation never returns (and the next one
+    // never starts talking to the module) before the handler is done with the message.
+    std::uint8_t handshake = 0;
+    bool probeAnswered = false;
+    bool listingEnded = false;
+    bool receptionFailed = false;
+
+    void Warn(std::string_view text) {
+        messages.push_back({std::string(text), MessageKind::Warning});
+    }
+    void Plain(std::string text) { messages.push_back({std::move(text), MessageKind::Plain}); }
+};
+
+// Marks one blocking operation (a caller's or the worker's) from start to end.
+class FileDumpSession::OperationScope {
+public:
+    explicit OperationScope(FileDumpSession& session) : session_(session) {
+        std::lock_guard lock(session_.mutex_);
+        session_.operationRunning_ = true;
+        // A cancel is for the operation running when it comes; during shutdown every
+        // operation is cancelled.
+        session_.cancelRequested_ = session_.stopWorker_;
+    }
+    ~OperationScope() {
+        std::lock_guard lock(session_.mutex_);
+        session_.operationRunning_ = false;
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+private:
+    FileDumpSession& session_;
+};
+
+FileDumpSession::FileDumpSession(MidiPort& port, UserDialogs& dialogs, EngineLimits limits)
+    : port_(port),
+      dialogs_(dialogs),
+      limits_(limits),
+      deviceId_(kInitialDeviceId),
+      ownId_(kInitialOwnId) {
+    worker_ = std::thread([this] { ServeLoop(); });
+}
+
+FileDumpSession::~FileDumpSession() {
+    CloseInput();
+    {
+        std::lock_guard lock(mutex_);
+        stopWorker_ = true;
+        cancelRequested_ = true;
+    }
+    workReady_.notify_all();
+    changed_.notify_all();
+    worker_.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ports
+
+int FileDumpSession::OpenInput(int index) {
+    std::lock_guard ports(portMutex_);
+    const int used = port_.ResolveInputIndex(index);
+    CloseInputLocked();
+    if (used >= 0) {
+        StartReceiveThread();
+        const bool opened = port_.Backend().OpenInput(
+            static_cast<unsigned>(used),
+            [this](std::span<const std::uint8_t> bytes) { QueueInput(bytes); });
+        if (opened) {
+            inputOpen_ = true;
+            return used;
+        }
+        StopReceiveThread();
+    }
+    Warn(msg::kMidiInOpenFailed);
+    return used;
+}
+
+void FileDumpSession::CloseInput() {
+    std::lock_guard ports(portMutex_);
+    CloseInputLocked();
+}
+
+void FileDumpSession::CloseInputLocked() {
+    if (inputOpen_) {
+        // Once the backend returns it calls our input handler no more.
+        port_.Backend().CloseInput();
+        inputOpen_ = false;
+    }
+    StopReceiveThread();
+}
+
+bool FileDumpSession::OpenOutput(int index, int* indexUsed) {
+    const int used = port_.ResolveOutputIndex(index);
+    if (indexUsed) *indexUsed = used;
+    return port_.OpenOutput(used);
+}
+
+void FileDumpSession::StartReceiveThread() {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.clear();
+        stopReceive_ = false;
+    }
+    receiveThread_ = std::thread([this] { ReceiveLoop(); });
+}
+
+void FileDumpSession::StopReceiveThread() {
+    if (!receiveThread_.joinable()) return;
+    // Called from the receive thread itself (an observer or a dialog closing the input) the
+    // thread cannot wait for itself; it stops after the message it is handling.
+    if (receiveThread_.get_id() == std::this_thread::get_id()) return;
+    {
+        std::lock_guard lock(queueMutex_);
+        stopReceive_ = true;
+    }
+    queueReady_.notify_one();
+    receiveThread_.join();
+    std::lock_guard lock(queueMutex_);
+    queue_.clear();
+}
+
+// Runs on the MIDI system's thread, which must never wait long: a copy and a wake-up.
+void FileDumpSession::QueueInput(std::span<const std::uint8_t> bytes) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.emplace_back(bytes.begin(), bytes.end());
+    }
+    queueReady_.notify_one();
+}
+
+void FileDumpSession::ReceiveLoop() {
+    SysExAssembler assembler;
+    std::vector<Bytes> chunks;
+    for (;;) {
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return stopReceive_ || !queue_.empty(); });
+            if (stopReceive_) return;
+            chunks.swap(queue_);
+        }
+        for (const Bytes& chunk : chunks)
+            for (const Bytes& message : assembler.Feed(chunk)) {
+                HandleMessage(message);
+                std::lock_guard lock(queueMutex_);
+                if (stopReceive_) return;
+            }
+        chunks.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void FileDumpSession::SetObserver(FileDumpObserver* observer) {
+    std::lock_guard lock(observerMutex_);
+    observer_ = observer;
+}
+
+void FileDumpSession::SetBackupFolder(std::string folder) {
+    std::lock_guard lock(mutex_);
+    backupFolder_ = AsFolder(std::move(folder));
+}
+
+void FileDumpSession::SetServedFolders(std::string kitFolder, std::string ptnFolder,
+                                       std::string songFolder, std::string mapFolder) {
+    std::lock_guard lock(mutex_);
+    servedFolders_[0] = AsFolder(std::move(kitFolder));
+    servedFolders_[1] = AsFolder(std::move(ptnFolder));
+    servedFolders_[2] = AsFolder(std::move(songFolder));
+    servedFolders_[3] = AsFolder(std::move(mapFolder));
+}
+
+void FileDumpSession::SetReceiveFolder(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    receiveFolder_ = AsFolder(folder);
+}
+
+void FileDumpSession::RequestCancel() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelRequested_ = true;
+    }
+    changed_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message handler
+
+void FileDumpSession::HandleMessage(std::span<const std::uint8_t> message) {
+    Effects fx;
+    {
+        std::lock_guard lock(mutex_);
+        switch (ClassifyMessage(message, deviceId_)) {
+            case WireKind::ProbeAnswer:
+                fx.probeAnswered = true;
+                break;
+            case WireKind::Invalid:
+                fx.Warn(msg::kInvalidMessageFormat);
+                break;
+            case WireKind::Header:
+                OnHeader(message, fx);
+                break;
+            case WireKind::DataPacket:
+                OnDataPacket(message, fx);
+                break;
+            case WireKind::Request:
+                OnRequest(message, fx);
+                break;
+            case WireKind::Handshake:
+                OnHandshake(message[3], fx);
+                break;
+            case WireKind::Ignored:
+                break;
+        }
+    }
+    Perform(fx);
+}
+
+void FileDumpSession::OnHeader(std::span<const std::uint8_t> message, Effects& fx) {
+    const auto header = ParseHeader(message);
+    if (!header) return;
+    // The module tells us who it is and whom it addressed; we answer accordingly.
+    ownId_ = header->addressedId;
+    deviceId_ = header->senderId;
+    if (!header->typeNumber) {
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(msg::kInvalidFileType);
+        if (listingDone_) RefuseReception(fx);
+        return;
+    }
+    fileTypeNumber_ = *header->typeNumber;
+    announcedLength_ = header->length;
+    if (!listingDone_) {
+        ListingStep(header->name, header->length, fx);
+        return;
+    }
+    if (requestCancelled_) {
+        // The module's answer to a request the user cancelled, sent before our CANCEL reached
+        // it: it is turned away quietly.
+        requestCancelled_ = false;
+        discarding_ = true;
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        return;
+    }
+    // The name becomes part of a path: it has to be a plain file name.
+    const std::string fileName = IsSafeModuleName(header->name)
+                                     ? ReceiveFileName(header->name, fileTypeNumber_)
+                                     : std::string();
+    if (fileName.empty()) {
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(std::string(msg::kUnsafeModuleName) + header->name);
+        RefuseReception(fx);
+        return;
+    }
+    unsolicited_ = idle_;
+    if (idle_) {
+        // Nothing was asked for: the module pushes a file, which goes to the backup folder.
+        receiveFolder_ = backupFolder_;
+        fx.unsolicited.push_back(false);
+    }
+    if (CreateReceiveFile(receiveFolder_ + fileName, fx)) {
+        fx.sends.push_back(Handshake(kHandshakeAck, 0));
+        fx.progress.push_back({0, announcedLength_});
+    } else {
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(msg::kOpenReceiveFileFailed);
+        RefuseReception(fx);
+    }
+}
+
+// The file goes to a temporary file beside the target; the announced length is not trusted for
+// anything, the file grows as its packets arrive.
+bool FileDumpSession::CreateReceiveFile(const std::string& path, Effects& fx) {
+    receiving_ = false;
+    if (!receiveFile_.Create(path)) {
+        fx.Plain(std::string(msg::kCreateFileFailed) + path);
+        return false;
+    }
+    expectedPacket_ = 0;
+    consecutiveErrors_ = 0;
+    receiving_ = true;
+    discarding_ = false;
+    return true;
+}
+
+void FileDumpSession::OnDataPacket(std::span<const std::uint8_t> message, Effects& fx) {
+    if (!receiving_) {
+        // What the module still sends of a reception we ended ourselves is dropped quietly.
+        if (discarding_) return;
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(msg::kPacketNotPrepared);
+        return;
+    }
+    const auto packet = ParseDataPacket(message);
+    if (!packet) return;
+    bool bad = !packet->ok();
+    if (packet->packetNumber != expectedPacket_) {
+        fx.Plain(WithNumbers(msg::kPacketNumberMismatch, packet->packetNumber, expectedPacket_));
+        bad = true;
+    }
+    if (!bad) {
+        consecutiveErrors_ = 0;
+        if (!receiveFile_.Append(Decode7Bit(packet->encoded))) {
+            fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+            fx.Warn(msg::kWriteUploadedFailed);
+            RefuseReception(fx);
+            return;
+        }
+        expectedPacket_ = NextPacketNumber(expectedPacket_);
+        // The ACK names the packet expected next.
+        fx.sends.push_back(Handshake(kHandshakeAck, expectedPacket_));
+        fx.progress.push_back({receiveFile_.Size(), announcedLength_});
+        return;
+    }
+    if (++consecutiveErrors_ <= limits_.maxBadPackets) {
+        // The NAK names the packet still expected; the module sends it again.
+        fx.sends.push_back(Handshake(kHandshakeNak, expectedPacket_));
+        return;
+    }
+    fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+    fx.Warn(msg::kPacketErrorFiveTimes);
+    RefuseReception(fx);
+}
+
+void FileDumpSession::OnRequest(std::span<const std::uint8_t> message, Effects& fx) {
+    const auto request = ParseRequest(message);
+    if (!request) return;
+    ownId_ = request->addressedId;
+    deviceId_ = request->senderId;
+    if (request->typeNumber) fileTypeNumber_ = *request->typeNumber;
+    const std::string& name = request->name;
+    if (!IsSafeModuleName(name)) {
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(std::string(msg::kUnsafeModuleName) + name);
+        return;
+    }
+    // Only files of the four kinds, from the folder of their kind, and only while nothing else
+    // is going on (serving means a download, which needs the handshakes to itself).
+    const std::string localName = ModuleToLocalName(name);
+    const int kind = ServedKind(localName);
+    const std::string path = kind >= 0 && !servedFolders_[kind].empty()
+                                 ? servedFolders_[kind] + localName
+                                 : std::string();
+    if (path.empty() || operationRunning_ || !PathExists(path) || IsDirectory(path)) {
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(std::string(msg::kRequestRefused) + name);
+        return;
+    }
+    servePaths_.push_back(path);
+    fx.work = true;
+}
+
+void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
+    fx.handshake = code;
+    if (code == kHandshakeEof) {
+        if (receiving_) {
+            receiving_ = false;
+            if (!receiveFile_.Commit()) {
+                fx.Warn(msg::kWriteUploadedFailed);
+                fx.receptionFailed = true;
+            } else if (unsolicited_) {
+                fx.unsolicited.push_back(true);
+            }
+            unsolicited_ = false;
+        }
+        discarding_ = false;
+        requestCancelled_ = false;
+        idle_ = true;
+        return;
+    }
+    // The module gives up on the file it is sending: nothing of it stays.
+    if (code == kHandshakeCancel && receiving_) AbandonReception();
+}
+
+// A header while a listing runs: one file of the module. Every header is answered with
+// CANCEL, which makes the module go on with the next; "#" ends the list.
+void FileDumpSession::ListingStep(const std::string& name, std::uint32_t length, Effects& fx) {
+    if (name == kListingEndName) {
+        fx.listingEnded = true;
+    } else if (!name.starts_with('*') && IsSafeModuleName(name)) {
+        names_.push_back(ModuleToLocalName(name));
+        sizes_.push_back(SizeText(length));
+    }
+    fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+}
+
+void FileDumpSession::AbandonReception() {
+    receiveFile_.Discard();
+    receiving_ = false;
+    discarding_ = true;
+    unsolicited_ = false;
+}
+
+// The handler refused or ended a reception with a message of its own: a request waiting for it
+// ends now instead of at its time-out, and packets the module still sends for it are dropped.
+void FileDumpSession::RefuseReception(Effects& fx) {
+    AbandonReception();
+    fx.receptionFailed = true;
+}
+
+void FileDumpSession::Perform(Effects& fx) {
+    if (fx.work) workReady_.notify_one();
+    for (const Bytes& message : fx.sends) SendMessage(message);
+    if (!fx.unsolicited.empty() || !fx.progress.empty()) {
+        std::lock_guard lock(observerMutex_);
+        if (observer_) {
+            // A push starts before its first progress and ends after its last.
+            for (bool complete : fx.unsolicited)
+                if (!complete) observer_->OnUnsolicited(false);
+            for (const auto& p : fx.progress) observer_->OnProgress(p.done, p.total);
+            for (bool complete : fx.unsolicited)
+                if (complete) observer_->OnUnsolicited(true);
+        }
+    }
+    for (const auto& shown : fx.messages) dialogs_.ShowMessage(shown.text, shown.kind);
+    if (fx.handshake || fx.probeAnswered || fx.listingEnded || fx.receptionFailed) {
+        {
+            std::lock_guard lock(mutex_);
+            if (fx.handshake) lastHandshake_ = fx.handshake;
+            if (fx.probeAnswered) probeAnswered_ = true;
+            if (fx.listingEnded) listingDone_ = true;
+            if (fx.receptionFailed) receptionFailed_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocking operations
+
+bool FileDumpSession::ProbeDevice() {
+    std::lock_guard operation(operationMutex_);
+    OperationScope scope(*this);
+    return Probe();
+}
+
+// The probe goes out until the module echoes it, at most probeSends times, each followed by
+// up to one interval of waiting for the echo.
+bool FileDumpSession::Probe() {
+    {
+        std::lock_guard lock(mutex_);
+        probeAnswered_ = false;
+    }
+    for (int sent = 0; sent < limits_.probeSends; ++sent) {
+        Bytes probe;
+        {
+            std::lock_guard lock(mutex_);
+            if (probeAnswered_ || cancelRequested_) break;
+            probe = BuildProbe(deviceId_);
+        }
+        SendMessage(probe);
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limits_.probeInterval,
+                          [this] { return probeAnswered_ || cancelRequested_; });
+    }
+    std::lock_guard lock(mutex_);
+    return probeAnswered_;
+}
+
+bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
+                                   std::vector<std::string>& sizes) {
+    std::lock_guard operation(operationMutex_);
+    OperationScope scope(*this);
+    names.clear();
+    sizes.clear();
+    if (!Probe()) {
+        if (!Cancelled()) Warn(msg::kConnectFailed);
+        return false;
+    }
+    Bytes request;
+    {
+        std::lock_guard lock(mutex_);
+        listingDone_ = false;
+        names_.clear();
+        sizes_.clear();
+        idle_ = false;
+        requestCancelled_ = false;
+        request = BuildRequest(deviceId_, ownId_, OutgoingFileType(kListingRequestName),
+                               WireName(kListingRequestName));
+    }
+    const auto deadline = Clock::now() + limits_.listingTimeout;
+    SendMessage(request);
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] { return listingDone_ || cancelRequested_; });
+    if (listingDone_) {
+        names = names_;
+        sizes = sizes_;
+        return true;
+    }
+    // A cancelled listing is left running: the module's remaining headers are still answered
+    // as listing headers (an extra CANCEL would only skip a name), and none becomes a file.
+    if (cancelRequested_) return false;
+    listingDone_ = true;
+    lock.unlock();
+    dialogs_.ShowMessage(msg::kFileNamesTimeOver, MessageKind::Plain);
+    return false;
+}
+
+bool FileDumpSession::RequestFile(const std::string& localName) {
+    std::lock_guard operation(operationMutex_);
+    OperationScope scope(*this);
+    if (localName.empty()) {
+        Warn(msg::kUploadEmptyName);
+        return false;
+    }
+    const std::string moduleName = LocalToModuleName(localName);
+    Bytes request;
+    {
+        std::lock_guard lock(mutex_);
+        listingDone_ = true;
+        lastHandshake_ = 0;
+        receptionFailed_ = false;
+        requestCancelled_ = false;
+        idle_ = false;  // the module's header now answers our request
+        request =
+            BuildRequest(deviceId_, ownId_, OutgoingFileType(moduleName), WireName(moduleName));
+    }
+    // The limit covers the whole file, from the request to its EOF.
+    const auto deadline = Clock::now() + limits_.requestTimeout;
+    SendMessage(request);
+
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] {
+        return lastHandshake_ == kHandshakeEof || lastHandshake_ == kHandshakeCancel ||
+               receptionFailed_ || cancelRequested_;
+    });
+    // The handler has shown why (a refused name, bad packets, a failed write).
+    if (receptionFailed_) return false;
+    if (lastHandshake_ == kHandshakeEof) {
+        lock.unlock();
+        std::lock_guard observer(observerMutex_);
+        if (observer_) observer_->OnFileReceived();
+        return true;
+    }
+    // Whatever ends the request here, nothing of the file stays.
+    const bool wasReceiving = receiving_;
+    if (receiving_) AbandonReception();
+    if (lastHandshake_ == kHandshakeCancel) {
+        lock.unlock();
+        Warn(msg::kRequestCanceled);
+        return false;
+    }
+    const bool cancelled = cancelRequested_;
+    if (cancelled && !wasReceiving) requestCancelled_ = true;
+    Bytes cancel = Handshake(kHandshakeCancel, 0);
+    lock.unlock();
+    // The module is told to stop when the user cancels, or when it is still sending the file.
+    if (cancelled || wasReceiving) SendMessage(cancel);
+    if (!cancelled) Warn(msg::kRequestTimeOver);
+    return false;
+}
+
+bool FileDumpSession::SendFile(const std::string& path) {
+    std::lock_guard operation(operationMutex_);
+    OperationScope scope(*this);
+    return Send(path);
+}
+
+bool FileDumpSession::Send(const std::string& path) {
+    const auto data = ReadWholeFile(path);
+    if (!data) {
+        Warn(msg::kOpenFileFailed);
+        return false;
+    }
+    const std::string moduleName = LocalToModuleNameForSend(FileNameOf(path));
+    const std::size_t total = data->size();
+    Bytes header;
+    {
+        std::lock_guard lock(mutex_);
+        lastHandshake_ = 0;
+        header = BuildHeader(deviceId_, ownId_, OutgoingFileType(moduleName),
+                             static_cast<std::uint32_t>(total), WireName(moduleName));
+    }
+    const auto cancelled = [this] {
+        SendMessage(WithLock([this] { return Handshake(kHandshakeCancel, 0); }));
+        return false;
+    };
+    const auto timedOut = [this] {
+        Warn(msg::kDownloadTimeOver);
+        return false;
+    };
+    const auto refused = [this] {
+        Warn(msg::kTransmissionCanceled);
+        return false;
+    };
+
+    // The header until its ACK; a WAIT pauses and sends it again, without restarting the clock.
+    const auto headerDeadline = Clock::now() + limits_.downloadHeaderTimeout;
+    SendMessage(header);
+    for (bool accepted = false; !accepted;) {
+        switch (AwaitHandshake(headerDeadline, false)) {
+            case Answer::Ack:
+                accepted = true;
+                break;
+            case Answer::Wait:
+                if (!Pause()) return cancelled();
+                if (Clock::now() >= headerDeadline) return timedOut();
+                SendMessage(header);
+                break;
+            case Answer::Nak:
+                break;
+            case Answer::Cancel:
+                return refused();
+            case Answer::TimedOut:
+                return timedOut();
+            case Answer::Cancelled:
+                return cancelled();
+        }
+    }
+    Progress(0, total);
+
+    // Packets of 112 bytes, the last one the rest, each until its ACK. A NAK sends the same
+    // bytes again with a fresh clock; a WAIT pauses and keeps the clock.
+    std::uint8_t number = 0;
+    for (std::size_t offset = 0; offset < total; offset += kMaxPacketData) {
+        const auto chunk = std::span<const std::uint8_t>(*data).subspan(
+            offset, std::min(kMaxPacketData, total - offset));
+        Bytes packet;
+        {
+            std::lock_guard lock(mutex_);
+            lastHandshake_ = 0;
+            packet = BuildDataPacket(deviceId_, number, chunk);
+        }
+        auto deadline = Clock::now() + limits_.downloadPacketTimeout;
+        SendMessage(packet);
+        for (bool acknowledged = false; !acknowledged;) {
+            switch (AwaitHandshake(deadline, true)) {
+                case Answer::Ack:
+                    acknowledged = true;
+                    break;
+                case Answer::Nak:
+                    deadline = Clock::now() + limits_.downloadPacketTimeout;
+                    SendMessage(packet);
+                    break;
+                case Answer::Wait:
+                    if (!Pause()) return cancelled();
+                    if (Clock::now() >= deadline) return timedOut();
+                    break;
+                case Answer::Cancel:
+                    return refused();
+                case Answer::TimedOut:
+                    return timedOut();
+                case Answer::Cancelled:
+                    return cancelled();
+            }
+        }
+        number = NextPacketNumber(number);
+        Progress(offset + chunk.size(), total);
+    }
+    // No answer is awaited for the EOF.
+    SendMessage(WithLock([this] { return Handshake(kHandshakeEof, 0); }));
+    return true;
+}
+
+// Waits for the module's answer to what was just sent. Handshakes that are no answer at this
+// step are let go; the clock is not restarted for them.
+FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadline,
+                                                        bool packetStep) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (cancelRequested_) return Answer::Cancelled;
+        switch (std::exchange(lastHandshake_, 0)) {
+            case kHandshakeAck:
+                return Answer::Ack;
+            case kHandshakeWait:
+                return Answer::Wait;
+            case kHandshakeCancel:
+                return Answer::Cancel;
+            case kHandshakeNak:
+                if (packetStep) return Answer::Nak;
+                break;
+            default:
+                break;
+        }
+        if (!changed_.wait_until(lock, deadline,
+                                 [this] { return cancelRequested_ || lastHandshake_ != 0; }))
+            return Answer::TimedOut;
+    }
+}
+
+// The pause after a WAIT: a real pause, cut short only by a cancel. False when cancelled.
+bool FileDumpSession::Pause() {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, limits_.waitPause, [this] { return cancelRequested_; });
+}
+
+bool FileDumpSession::Cancelled() {
+    std::lock_guard lock(mutex_);
+    return cancelRequested_;
+}
+
+void FileDumpSession::ServeLoop() {
+    for (;;) {
+        std::string path;
+        {
+            std::unique_lock lock(mutex_);
+            workReady_.wait(lock, [this] { return stopWorker_ || !servePaths_.empty(); });
+            if (stopWorker_) return;
+            path = std::move(servePaths_.front());
+            servePaths_.pop_front();
+        }
+        std::lock_guard operation(operationMutex_);
+        OperationScope scope(*this);
+        Send(path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void FileDumpSession::SendMessage(const Bytes& message) {
+    // A message that does not go out is treated like one that gets no answer.
+    if (!message.empty()) port_.SendLong(message);
+}
+
+Bytes FileDumpSession::Handshake(std::uint8_t code, std::uint8_t packet) {
+    return BuildHandshake(deviceId_, code, packet);
+}
+
+void FileDumpSession::Warn(std::string_view text) {
+    dialogs_.ShowMessage(text, MessageKind::Warning);
+}
+
+void FileDumpSession::Progress(std::size_t done, std::size_t total) {
+    std::lock_guard lock(observerMutex_);
+    if (observer_) observer_->OnProgress(done, total);
+}
+
+}  // namespace veldo

@@ -1,0 +1,188 @@
+#pragma once
+// The transfer engine: probes the module, lists its files, fetches files from it (upload),
+// sends files to it (download), receives the files it pushes on its own and answers its
+// requests for files of the four kinds.
+//
+// Threads: the MIDI system delivers input bytes on its own thread, where they are only copied
+// into a queue; one receive thread of ours assembles the SysEx messages and runs HandleMessage,
+// which answers the module at once and records what a waiting operation needs. The blocking
+// operations run on the caller's thread and wait on a condition variable with their deadlines.
+// A request from the module is served by a worker thread, because serving it means waiting
+// for handshakes that only the receive thread can deliver. Everything the threads share is
+// under one mutex; messages, observer calls and sends happen outside it.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/Bytes.h"
+#include "midi/EngineLimits.h"
+#include "midi/FileDumpObserver.h"
+#include "midi/FileTransfer.h"
+#include "common/AtomicFile.h"
+
+namespace veldo {
+
+class MidiPort;
+class UserDialogs;
+
+class FileDumpSession : public FileTransfer {
+public:
+    FileDumpSession(MidiPort& port, UserDialogs& dialogs, EngineLimits limits = {});
+    // Closes the input and stops the engine's threads; a file still being received is dropped.
+    ~FileDumpSession() override;
+    FileDumpSession(const FileDumpSession&) = delete;
+    FileDumpSession& operator=(const FileDumpSession&) = delete;
+
+    // Opens input `index` (re-resolved by name when the devices changed since they were
+    // listed) and starts handling what the module sends. Shows "Open midi device in failed"
+    // when it cannot be opened. Returns the index used, to be stored as the selected input.
+    int OpenInput(int index);
+    // Stops the input; once it returns no further message is handled. Not to be called from
+    // an observer or dialog callback running on the receive thread.
+    void CloseInput();
+    // Re-resolves the index as OpenInput does and opens that output; `indexUsed` receives the
+    // index used (to be stored as the selected output). No message here: callers report.
+    bool OpenOutput(int index, int* indexUsed = nullptr);
+
+    // Who hears of unsolicited files, received files and progress (the owner window). Once it
+    // returns, the previous observer is called no more. Null for none.
+    void SetObserver(FileDumpObserver* observer);
+    // Where files that the module pushes on its own are written.
+    void SetBackupFolder(std::string folder);
+    // The folders that files requested by the module are served from, one per kind; a request
+    // for anything else, or for a kind whose folder is empty, is refused.
+    void SetServedFolders(std::string kitFolder, std::string ptnFolder, std::string songFolder,
+                          std::string mapFolder);
+
+    // FileTransfer.
+    bool ProbeDevice() override;
+    bool GetFileNames(std::vector<std::string>& names, std::vector<std::string>& sizes) override;
+    void SetReceiveFolder(const std::string& folder) override;
+    bool RequestFile(const std::string& localName) override;
+    bool SendFile(const std::string& path) override;
+
+    // The Cancel button of the progress window: the operation running now ends without a
+    // message of its own and returns false. A reception or download is cancelled towards the
+    // module with CANCEL and leaves no partial file. A listing just stops waiting: the module's
+    // remaining listing headers are still answered as such (none becomes a file) until its "#"
+    // or the next upload or listing. A cancel that comes while no operation runs is forgotten
+    // when the next one starts; a page that loops over files checks its own Cancel flag too.
+    void RequestCancel();
+
+    // Handles one complete received SysEx message (0xF0 .. 0xF7). The receive thread calls it;
+    // public so that tests can feed the engine directly.
+    void HandleMessage(std::span<const std::uint8_t> message);
+
+    const EngineLimits& Limits() const { return limits_; }
+
+private:
+    struct Effects;
+    class OperationScope;
+    enum class Answer { Ack, Nak, Wait, Cancel, TimedOut, Cancelled };
+
+    // Receive side.
+    void CloseInputLocked();
+    void StartReceiveThread();
+    void StopReceiveThread();
+    void ReceiveLoop();
+    void QueueInput(std::span<const std::uint8_t> bytes);
+
+    // The handler's parts; all run with mutex_ held and leave what is to be sent, shown and
+    // told in `fx`, which Perform carries out once the lock is released.
+    void OnHeader(std::span<const std::uint8_t> message, Effects& fx);
+    void OnDataPacket(std::span<const std::uint8_t> message, Effects& fx);
+    void OnRequest(std::span<const std::uint8_t> message, Effects& fx);
+    void OnHandshake(std::uint8_t code, Effects& fx);
+    void ListingStep(const std::string& name, std::uint32_t length, Effects& fx);
+    bool CreateReceiveFile(const std::string& path, Effects& fx);
+    void AbandonReception();
+    void RefuseReception(Effects& fx);
+    void Perform(Effects& fx);
+
+    // The operations, without the lock that keeps them one at a time.
+    bool Probe();
+    bool Send(const std::string& path);
+    Answer AwaitHandshake(std::chrono::steady_clock::time_point deadline, bool packetStep);
+    bool Pause();
+    bool Cancelled();
+    void ServeLoop();
+
+    template <class F>
+    Bytes WithLock(F build) {
+        std::lock_guard lock(mutex_);
+        return build();
+    }
+    void SendMessage(const Bytes& message);
+    // Needs mutex_ (the device id).
+    Bytes Handshake(std::uint8_t code, std::uint8_t packet);
+    void Warn(std::string_view text);
+    void Progress(std::size_t done, std::size_t total);
+
+    MidiPort& port_;
+    UserDialogs& dialogs_;
+    const EngineLimits limits_;
+
+    // Keeps the blocking operations (and the serving of module requests) one at a time.
+    std::mutex operationMutex_;
+
+    // The observer, held while it is called so that SetObserver can wait for a call to end.
+    std::recursive_mutex observerMutex_;
+    FileDumpObserver* observer_ = nullptr;
+
+    // Input: the MIDI system's thread queues raw chunks; the receive thread takes them.
+    std::mutex portMutex_;  // OpenInput/CloseInput one at a time
+    bool inputOpen_ = false;
+    std::thread receiveThread_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::vector<Bytes> queue_;
+    bool stopReceive_ = false;
+
+    // Everything below is shared between the receive thread, the worker and the caller.
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a handshake, probe echo, listing end, cancel
+    std::uint8_t deviceId_;
+    std::uint8_t ownId_;
+    std::uint8_t expectedPacket_ = 0;
+    int consecutiveErrors_ = 0;
+    std::uint8_t lastHandshake_ = 0;
+    std::uint8_t fileTypeNumber_ = 0;
+    std::uint32_t announcedLength_ = 0;
+    std::string receiveFolder_;
+    std::string backupFolder_;
+    std::string servedFolders_[4];
+    AtomicFile receiveFile_;
+    bool receiving_ = false;
+    // The reception in progress was not asked for; its end is announced.
+    bool unsolicited_ = false;
+    // After we end a reception ourselves, packets the module had already sent are dropped
+    // quietly until its next header or EOF.
+    bool discarding_ = false;
+    // The user cancelled a request before its header came; the header may still be on its way.
+    bool requestCancelled_ = false;
+    // The handler ended a reception with a message of its own; the waiting request ends too.
+    bool receptionFailed_ = false;
+    bool probeAnswered_ = false;
+    bool listingDone_ = true;
+    std::vector<std::string> names_;
+    std::vector<std::string> sizes_;
+    bool idle_ = true;
+    bool operationRunning_ = false;
+    bool cancelRequested_ = false;
+
+    // Requests of the module waiting to be served, and the worker serving them.
+    std::condition_variable workReady_;
+    std::deque<std::string> servePaths_;
+    bool stopWorker_ = false;
+    std::thread worker_;
+};
+
+}  // namespace veldo

@@ -1,0 +1,104 @@
+#include "midi/MidiPort.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace veldo {
+namespace {
+
+unsigned FillTable(MidiPort::DeviceTable& table, const std::vector<std::string>& names) {
+    const auto count =
+        static_cast<unsigned>(std::min<std::size_t>(names.size(), MidiPort::kMaxDevices));
+    table.fill(MidiDeviceEntry{});
+    for (unsigned i = 0; i < count; ++i) table[i] = MidiDeviceEntry{i, names[i]};
+    return count;
+}
+
+int IndexOf(const std::vector<std::string>& names, const std::string& name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+}  // namespace
+
+MidiPort::MidiPort(MidiBackend& backend) : backend_(backend) {}
+
+void MidiPort::EnumerateDevices() {
+    EnumerateInputs();
+    EnumerateOutputs();
+}
+
+void MidiPort::EnumerateInputs() { inputCount_ = FillTable(inputs_, backend_.InputNames()); }
+
+void MidiPort::EnumerateOutputs() { outputCount_ = FillTable(outputs_, backend_.OutputNames()); }
+
+std::string MidiPort::InputName(unsigned i) const {
+    return i < kMaxDevices ? inputs_[i].name : std::string();
+}
+
+std::string MidiPort::OutputName(unsigned i) const {
+    return i < kMaxDevices ? outputs_[i].name : std::string();
+}
+
+bool MidiPort::OpenOutput(int index) {
+    CloseOutput();
+    if (index < 0) return false;
+    std::lock_guard lock(outputMutex_);
+    outputOpen_ = backend_.OpenOutput(static_cast<unsigned>(index));
+    return outputOpen_;
+}
+
+bool MidiPort::CloseOutput() {
+    std::lock_guard lock(outputMutex_);
+    if (outputOpen_) {
+        outputOpen_ = false;
+        backend_.CloseOutput();
+    }
+    return true;
+}
+
+bool MidiPort::IsOutputOpen() const {
+    std::lock_guard lock(outputMutex_);
+    return outputOpen_;
+}
+
+bool MidiPort::SendLong(std::span<const std::uint8_t> message) {
+    std::lock_guard lock(outputMutex_);
+    if (!outputOpen_ || message.empty()) return false;
+    return backend_.SendSysEx(message);
+}
+
+bool MidiPort::SendShortMessage(std::uint32_t packed) { return backend_.SendShort(packed); }
+
+int MidiPort::FindInputByName(const std::string& name) {
+    // Only this direction is listed again: the other table keeps the count its stored index
+    // was chosen from, so that index can still be repaired in turn.
+    const auto names = backend_.InputNames();
+    inputCount_ = FillTable(inputs_, names);
+    return IndexOf(names, name);
+}
+
+int MidiPort::FindOutputByName(const std::string& name) {
+    CloseOutput();
+    const auto names = backend_.OutputNames();
+    outputCount_ = FillTable(outputs_, names);
+    return IndexOf(names, name);
+}
+
+int MidiPort::ResolveInputIndex(int index) {
+    if (index < 0 || inputCount_ <= static_cast<unsigned>(index)) return index;
+    const std::size_t now = backend_.InputNames().size();
+    if (inputCount_ == now) return index;
+    const std::string name = inputs_[index].name;  // the lookup refills the table
+    return FindInputByName(name);
+}
+
+int MidiPort::ResolveOutputIndex(int index) {
+    if (index < 0 || outputCount_ <= static_cast<unsigned>(index)) return index;
+    const std::size_t now = backend_.OutputNames().size();
+    if (outputCount_ == now) return index;
+    const std::string name = outputs_[index].name;  // the lookup refills the table
+    return FindOutputByName(name);
+}
+
+}  // namespace veldo
