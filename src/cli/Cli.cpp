@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "FileCommands.h"
+#include "TransferCommands.h"
 
 namespace veldo::cli {
 
@@ -46,6 +47,45 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     create->add_option("KIND", newKind)->required()->check(CLI::IsMember({"kit", "map", "ptn"}));
     create->add_option("OUT", newOut)->required();
     create->callback([&] { command = [&] { return NewCommand(console, newKind, newOut); }; });
+
+    app.add_subcommand("ports", "list the MIDI inputs and outputs")->callback([&] {
+        command = [&] { return PortsCommand(global, console); };
+    });
+    app.add_subcommand("probe", "exit 0 when the module answers the device probe")->callback([&] {
+        command = [&] { return ProbeCommand(global, console); };
+    });
+
+    const std::vector<std::string> kinds = {"all", "kit", "ptn", "song", "map"};
+    std::string listKind = "all";
+    auto* list = app.add_subcommand("list", "the module's files");
+    list->add_option("--kind", listKind)->check(CLI::IsMember(kinds));
+    list->callback([&] { command = [&] { return ListCommand(global, console, listKind); }; });
+
+    std::vector<std::string> uploadNames;
+    std::string uploadTo;
+    bool uploadOverwrite = false;
+    auto* upload = app.add_subcommand("upload", "module to PC: files by their local names (Kit001.kit)");
+    upload->add_option("NAME", uploadNames)->required();
+    upload->add_option("--to", uploadTo, "target folder (default: the folder setting of the kind)");
+    upload->add_flag("--overwrite", uploadOverwrite, "replace existing files");
+    upload->callback([&] {
+        command = [&] { return UploadCommand(global, console, uploadNames, uploadTo, uploadOverwrite); };
+    });
+
+    std::vector<std::string> downloadFiles;
+    auto* download = app.add_subcommand("download", "PC to module");
+    download->add_option("FILE", downloadFiles)->required();
+    download->callback([&] { command = [&] { return DownloadCommand(global, console, downloadFiles); }; });
+
+    std::string backupTo, backupKind = "all";
+    bool backupOverwrite = false;
+    auto* backup = app.add_subcommand("backup", "every module file of a kind into one folder");
+    backup->add_option("--to", backupTo, "target folder (default: the Backup SaveFolder setting)");
+    backup->add_option("--kind", backupKind)->check(CLI::IsMember(kinds));
+    backup->add_flag("--overwrite", backupOverwrite, "replace existing files");
+    backup->callback([&] {
+        command = [&] { return BackupCommand(global, console, backupTo, backupKind, backupOverwrite); };
+    });
 
     try {
         app.parse(argc, argv);

@@ -9,10 +9,16 @@ namespace veldo::msg {
 inline constexpr std::string_view kAppTitle = "VELDO PRO VORER RODUVUDEZ";
 
 // MIDI ports.
+inline constexpr std::string_view kMidiSystemUnreachable = "The MIDI system cannot be reached";
 inline constexpr std::string_view kMidiInOpenFailed = "Open midi device in failed";
 inline constexpr std::string_view kMidiInPrepareFailed = "Midi in prepare header failed";
 inline constexpr std::string_view kMidiInAddBufferFailed = "Midi in add buffer failed";
 inline constexpr std::string_view kMidiInStartFailed = "Midi in start failed";
+// The command line's own: an output that cannot be opened, a port that is not there, a file
+// kept because --overwrite was not given (each followed by the port or path).
+inline constexpr std::string_view kMidiOutOpenFailed = "Open midi device out failed";
+inline constexpr std::string_view kNoSuchPort = "No such MIDI port: ";
+inline constexpr std::string_view kSkippedExisting = "The file exists and was kept (--overwrite replaces it): ";
 
 // The transfer engine (warnings unless noted).
 inline constexpr std::string_view kUploadEmptyName = "Can't upload empty file";

@@ -125,42 +125,44 @@ std::vector<int> BackupPage::SelectedRows() const {
     return selected;
 }
 
-void BackupPage::Upload(const Settings& settings) {
-    RunUpload(settings);
+bool BackupPage::Upload(const Settings& settings) {
+    const bool ok = RunUpload(settings);
     // However the run ended: the progress bar back to 0, and a ticked All unticked.
     SetProgress(0, progressMaximum_);
     if (allTicked_) {
         allTicked_ = false;
         for (std::size_t i = 0; i < rows_.size(); ++i) SetRowSelected(i, false);
     }
+    return ok;
 }
 
-void BackupPage::RunUpload(const Settings& settings) {
+bool BackupPage::RunUpload(const Settings& settings) {
     if (!getInfoDone_) {
         dialogs_.ShowMessage(msg::kPressGetInfoFirst);
-        return;
+        return false;
     }
     if (saveFolder_.empty()) {
         dialogs_.ShowMessage(msg::kSelectSaveFolder);
-        return;
+        return false;
     }
     if (!transfer_.ProbeDevice()) {
         dialogs_.ShowMessage(msg::kConnectFailed);
-        return;
+        return false;
     }
     const std::vector<int> selected = SelectedRows();
     for (std::size_t i = 0; i < rows_.size(); ++i) SetRowState(i, "");
     SetProgress(0, static_cast<int>(selected.size()));
     if (rows_.empty()) {
         dialogs_.ShowMessage(msg::kNoItemSelectedDownload);
-        return;
+        return false;
     }
     int processed = 0;
     for (int row : selected) {
         ++processed;
-        if (!UploadRow(static_cast<std::size_t>(row), processed, settings)) return;
+        if (!UploadRow(static_cast<std::size_t>(row), processed, settings)) return false;
     }
     if (selected.empty()) dialogs_.ShowMessage(msg::kNoItemSelectedDownload);
+    return !selected.empty();
 }
 
 bool BackupPage::UploadRow(std::size_t row, int processed, const Settings& settings) {

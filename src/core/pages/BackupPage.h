@@ -109,7 +109,8 @@ public:
 
     // ---- The upload run: a blocking call (the desktop runs it on a worker thread).
 
-    void Upload(const Settings& settings);
+    // True when every selected row was reached without a failure (kept files count).
+    bool Upload(const Settings& settings);
 
     const std::vector<BackupRow>& Rows() const { return rows_; }
     int ProgressPosition() const { return progressPosition_; }
@@ -118,7 +119,7 @@ public:
 private:
     void Refilter();
     // Steps of a run up to its end; Upload adds what every end does.
-    void RunUpload(const Settings& settings);
+    bool RunUpload(const Settings& settings);
     // Uploads one selected row, the `processed`th reached; false ends the run.
     bool UploadRow(std::size_t row, int processed, const Settings& settings);
     // Changes made by a run, reported through the callbacks.

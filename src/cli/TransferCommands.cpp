@@ -1,0 +1,247 @@
+#include "TransferCommands.h"
+
+#include <memory>
+#include <ostream>
+
+#include "ConsoleDialogs.h"
+#include "JsonFields.h"
+#include "common/FileIo.h"
+#include "common/Messages.h"
+#include "common/Text.h"
+#include "midi/FileDumpSession.h"
+#include "midi/MidiPort.h"
+#include "midi/RtMidiBackend.h"
+#include "pages/BackupPage.h"
+#include "pages/DeviceFilePageProfile.h"
+#include "pages/TransferRuns.h"
+#include "settings/ProgramFolder.h"
+#include "settings/Settings.h"
+#include "settings/SettingsProfile.h"
+
+namespace veldo::cli {
+
+namespace {
+
+// Everything a transfer command works with: the settings of the program folder, the MIDI
+// system, the ports named by the options or the settings, and the engine.
+class Link {
+public:
+    Link(const GlobalOptions& global, const Console& console, bool overwrite = false)
+        : console_(console),
+          dialogs_(console.err, [overwrite, this](std::string_view question) {
+              // Only the existing-file question is ever answered No, unless --overwrite.
+              if (!std::string_view(question).starts_with(msg::kFileExistsQuestion)) return true;
+              if (!overwrite) skipped_ = true;
+              return overwrite;
+          }) {
+        programFolder_ = ResolveProgramFolder(global.home);
+        profile_.SetPathName((programFolder_ + kSettingsFileName).c_str());
+        settings_ = LoadStartupSettings(profile_, programFolder_);
+        settings_.isCoverOrg = overwrite;
+        backend_ = RtMidiBackend::Create(global.api, "veldoctl");
+        port_ = std::make_unique<MidiPort>(*backend_);
+        port_->EnumerateDevices();
+        engine_ = std::make_unique<FileDumpSession>(*port_, dialogs_, EngineLimits{}.Scaled(global.timeoutScale));
+        engine_->SetBackupFolder(settings_.backupFolder);
+        engine_->SetServedFolders(settings_.kitFolder, settings_.patternFolder, settings_.songFolder,
+                                  settings_.configureFolder);
+        in_ = global.in;
+        out_ = global.out;
+    }
+
+    // Opens both ports; false after a message when either cannot be opened.
+    bool Open() {
+        const int in = PortIndex(in_, settings_.midiIn, port_->GetInputCount(),
+                                 [&](unsigned i) { return port_->InputName(i); });
+        const int out = PortIndex(out_, settings_.midiOut, port_->GetOutputCount(),
+                                  [&](unsigned i) { return port_->OutputName(i); });
+        if (in < 0 || out < 0) return false;
+        if (engine_->OpenInput(in) < 0) return false;
+        if (!engine_->OpenOutput(out)) {
+            console_.err << msg::kMidiOutOpenFailed << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    FileDumpSession& Engine() { return *engine_; }
+    MidiPort& Port() { return *port_; }
+    UserDialogs& Dialogs() { return dialogs_; }
+    Settings& Values() { return settings_; }
+    SettingsProfile& Profile() { return profile_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
+    bool Skipped() const { return skipped_; }
+
+private:
+    // --in/--out: an index of `ports` or a port name compared exactly; else the stored index.
+    template <class NameOf>
+    int PortIndex(const std::optional<std::string>& option, int stored, unsigned count, NameOf nameOf) {
+        if (!option) return stored;
+        const std::string& text = *option;
+        if (!text.empty() && IsNumberText(text) && text.find('-') == std::string::npos) {
+            const int index = NumberValue(text);
+            if (static_cast<unsigned>(index) < count) return index;
+        } else {
+            for (unsigned i = 0; i < count; ++i)
+                if (nameOf(i) == text) return static_cast<int>(i);
+        }
+        console_.err << msg::kNoSuchPort << text << "\n";
+        return -1;
+    }
+
+    const Console& console_;
+    ConsoleDialogs dialogs_;
+    bool skipped_ = false;
+    std::string programFolder_;
+    SettingsProfile profile_;
+    Settings settings_;
+    std::unique_ptr<RtMidiBackend> backend_;
+    std::unique_ptr<MidiPort> port_;
+    std::unique_ptr<FileDumpSession> engine_;
+    std::optional<std::string> in_, out_;
+};
+
+// The update filter of a --kind, or nothing for all.
+std::optional<std::string> KindSuffix(const std::string& kind) {
+    if (kind == "kit") return ".kit";
+    if (kind == "ptn") return ".ptn";
+    if (kind == "song") return ".song";
+    if (kind == "map") return ".map";
+    return std::nullopt;
+}
+
+int Exit(bool ok) { return ok ? kExitOk : kExitFailed; }
+
+}  // namespace
+
+int PortsCommand(const GlobalOptions& global, const Console& console) {
+    auto backend = RtMidiBackend::Create(global.api, "veldoctl");
+    MidiPort port(*backend);
+    port.EnumerateDevices();
+    if (global.json) {
+        Json inputs = Json::array(), outputs = Json::array();
+        for (unsigned i = 0; i < port.GetInputCount(); ++i)
+            inputs.push_back({{"index", i}, {"name", port.InputName(i)}});
+        for (unsigned i = 0; i < port.GetOutputCount(); ++i)
+            outputs.push_back({{"index", i}, {"name", port.OutputName(i)}});
+        console.out << Json{{"inputs", inputs}, {"outputs", outputs}}.dump(2) << "\n";
+        return kExitOk;
+    }
+    for (unsigned i = 0; i < port.GetInputCount(); ++i) console.out << "in " << i << ": " << port.InputName(i) << "\n";
+    for (unsigned i = 0; i < port.GetOutputCount(); ++i) console.out << "out " << i << ": " << port.OutputName(i) << "\n";
+    return kExitOk;
+}
+
+int ProbeCommand(const GlobalOptions& global, const Console& console) {
+    Link link(global, console);
+    if (!link.Open()) return kExitFailed;
+    if (link.Engine().ProbeDevice()) return kExitOk;
+    link.Dialogs().ShowMessage(msg::kConnectFailed);
+    return kExitFailed;
+}
+
+int ListCommand(const GlobalOptions& global, const Console& console, const std::string& kind) {
+    Link link(global, console);
+    if (!link.Open()) return kExitFailed;
+    std::vector<std::string> names, sizes;
+    if (!link.Engine().GetFileNames(names, sizes)) {
+        link.Dialogs().ShowMessage(msg::kGetFileInfoFailed);
+        return kExitFailed;
+    }
+    const auto suffix = KindSuffix(kind);
+    Json list = Json::array();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (suffix && !EndsWithIgnoreCase(names[i], *suffix)) continue;
+        if (global.json)
+            list.push_back({{"name", names[i]}, {"size", sizes[i]}});
+        else
+            console.out << names[i] << "\t" << sizes[i] << "\n";
+    }
+    if (global.json) console.out << list.dump(2) << "\n";
+    return kExitOk;
+}
+
+int UploadCommand(const GlobalOptions& global, const Console& console,
+                  const std::vector<std::string>& names, const std::string& to, bool overwrite) {
+    Link link(global, console, overwrite);
+    // Without --to each file goes to the folder setting of its kind.
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (const std::string& name : names) {
+        std::string folder = to;
+        if (folder.empty()) {
+            const DeviceFilePageProfile* kind = ProfileForPath(name);
+            if (!kind) {
+                link.Dialogs().ShowMessage(std::string(msg::kIncorrectFormatFile) + name);
+                return kExitFailed;
+            }
+            folder = link.Values().*kind->folder;
+        }
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        targets.emplace_back(name, folder);
+    }
+    if (!link.Open()) return kExitFailed;
+    // The page's loop, one folder at a time in the order given.
+    bool ok = true;
+    for (std::size_t i = 0; i < targets.size() && ok;) {
+        std::vector<std::string> batch;
+        const std::string& folder = targets[i].second;
+        for (; i < targets.size() && targets[i].second == folder; ++i) batch.push_back(targets[i].first);
+        const TransferReport report = UploadFiles(link.Engine(), link.Dialogs(), batch, folder, overwrite);
+        ok = report.connected;
+        for (const auto& [name, outcome] : report.files) {
+            if (outcome == TransferOutcome::Failed) ok = false;
+            if (outcome == TransferOutcome::Skipped)
+                console.err << msg::kSkippedExisting << folder << name << "\n";
+        }
+    }
+    return Exit(ok);
+}
+
+int DownloadCommand(const GlobalOptions& global, const Console& console,
+                    const std::vector<std::string>& files) {
+    Link link(global, console);
+    std::vector<DownloadItem> items;
+    for (const std::string& path : files) items.push_back({FileNameOf(path), path, ProfileForPath(path)});
+    if (!link.Open()) return kExitFailed;
+    const TransferReport report = DownloadFiles(link.Engine(), link.Dialogs(), items);
+    bool ok = report.connected && report.files.size() == items.size();
+    for (const auto& file : report.files) ok = ok && file.second == TransferOutcome::Done;
+    return Exit(ok);
+}
+
+int BackupCommand(const GlobalOptions& global, const Console& console, const std::string& to,
+                  const std::string& kind, bool overwrite) {
+    Link link(global, console, overwrite);
+    if (!link.Open()) return kExitFailed;
+    BackupPage page(link.Engine(), link.Dialogs(), link.Profile(), link.ProgramFolder());
+    if (!to.empty()) page.SetSaveFolder(to);
+    static constexpr std::pair<const char*, int> kDisplay[] = {
+        {"all", 0}, {"ptn", 1}, {"kit", 2}, {"song", 3}, {"map", 4}};
+    for (const auto& [word, index] : kDisplay)
+        if (kind == word) page.SetDisplayIndex(index);
+    if (!page.GetInfo()) return kExitFailed;
+    if (page.Rows().empty()) return kExitOk;  // nothing of that kind on the module
+    page.SetAll(true);
+    const bool ok = page.Upload(link.Values());
+    bool connected = false;
+    for (const BackupRow& row : page.Rows()) connected = connected || !row.state.empty();
+    if (!ok && !connected && !link.Skipped()) return kExitFailed;  // the run never started
+
+    // The run goes row by row and stops at the first "No": rows before it without a State were
+    // kept (the existing-file question), rows after it were not reached.
+    bool reached = true;
+    Json list = Json::array();
+    for (const BackupRow& row : page.Rows()) {
+        if (!reached) break;
+        const std::string state = row.state.empty() ? "skipped" : row.state;
+        reached = row.state != msg::kBackupNo;
+        if (global.json)
+            list.push_back({{"name", row.name}, {"state", state}});
+        else
+            console.out << row.name << "\t" << state << "\n";
+    }
+    if (global.json) console.out << list.dump(2) << "\n";
+    return Exit(ok);
+}
+
+}  // namespace veldo::cli
