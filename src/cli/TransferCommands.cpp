@@ -1,5 +1,6 @@
 #include "TransferCommands.h"
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -112,6 +113,13 @@ std::optional<std::string> KindSuffix(const std::string& kind) {
 
 int Exit(bool ok) { return ok ? kExitOk : kExitFailed; }
 
+// A --to folder is made when it is missing, as a script expects; a failure shows up as the
+// engine's own message when the first file cannot be created there.
+void MakeFolder(const std::string& folder) {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+}
+
 }  // namespace
 
 int PortsCommand(const GlobalOptions& global, const Console& console) {
@@ -164,6 +172,7 @@ int ListCommand(const GlobalOptions& global, const Console& console, const std::
 int UploadCommand(const GlobalOptions& global, const Console& console,
                   const std::vector<std::string>& names, const std::string& to, bool overwrite) {
     Link link(global, console, overwrite);
+    MakeFolder(to);
     // Without --to each file goes to the folder setting of its kind.
     std::vector<std::pair<std::string, std::string>> targets;
     for (const std::string& name : names) {
@@ -214,7 +223,10 @@ int BackupCommand(const GlobalOptions& global, const Console& console, const std
     Link link(global, console, overwrite);
     if (!link.Open()) return kExitFailed;
     BackupPage page(link.Engine(), link.Dialogs(), link.Profile(), link.ProgramFolder());
-    if (!to.empty()) page.SetSaveFolder(to);
+    if (!to.empty()) {
+        MakeFolder(to);
+        page.SetSaveFolder(to);
+    }
     static constexpr std::pair<const char*, int> kDisplay[] = {
         {"all", 0}, {"ptn", 1}, {"kit", 2}, {"song", 3}, {"map", 4}};
     for (const auto& [word, index] : kDisplay)

@@ -1,0 +1,29 @@
+#pragma once
+// The engine's notifications as Qt signals. The engine calls its observer on its own threads;
+// the signals are emitted there and reach slots on the UI thread through queued connections.
+
+#include <QObject>
+
+#include "midi/FileDumpObserver.h"
+
+namespace veldo::gui {
+
+class EngineEvents : public QObject, public FileDumpObserver {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void OnUnsolicited(bool complete) override { emit unsolicited(complete); }
+    void OnFileReceived() override { emit fileReceived(); }
+    void OnProgress(std::size_t bytesDone, std::size_t bytesTotal) override {
+        emit progress(static_cast<qint64>(bytesDone), static_cast<qint64>(bytesTotal));
+    }
+
+signals:
+    // false: the module has begun sending a file on its own; true: that file is complete.
+    void unsolicited(bool complete);
+    void fileReceived();
+    void progress(qint64 bytesDone, qint64 bytesTotal);
+};
+
+}  // namespace veldo::gui
