@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# veldoctl against veldo-sim through a real JACK server: jackd with the dummy driver, started
+# and stopped here under a private server name. Files of 0, 1, 112, 113, 224 and 14,337 bytes
+# go both ways and must arrive byte for byte; the listing, the backup, a protected number and
+# a module that corrupts packets are tried too.
+#
+# usage: jack_transfer.sh VELDOCTL VELDO_SIM
+set -euo pipefail
+veldoctl=$1
+sim=$2
+work=$(mktemp -d)
+jack_pid=""
+sim_pid=""
+
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# jackd keeps at most 8 named servers, and one that was not stopped cleanly holds its name
+# until that name starts again: take the first free name of a small pool.
+server=""
+for n in 0 1 2 3; do
+  if ! pgrep -f "jackd -n veldo-e2e-$n " >/dev/null; then server="veldo-e2e-$n"; break; fi
+done
+[ -n "$server" ] || fail "no free JACK server name"
+export JACK_DEFAULT_SERVER=$server
+
+# Real-time scheduling keeps the server from dropping a period's MIDI events.
+start_jack() {
+  jackd -n "$server" "$@" -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  jack_wait -s "$server" -w -t 5 >/dev/null 2>&1
+}
+start_jack -R -P 70 || { kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; start_jack --no-realtime; } \
+  || fail "jackd did not start: $(cat "$work/jackd.log")"
+
+start_sim() {
+  mkfifo "$work/ready.$$" 2>/dev/null || true
+  "$sim" --api jack --name vsim --store "$work/store" "$@" >"$work/ready.$$" 2>"$work/sim.log" &
+  sim_pid=$!
+  read -r -t 10 line <"$work/ready.$$" || fail "veldo-sim did not start: $(cat "$work/sim.log")"
+  [ "$line" = "ready" ] || fail "veldo-sim said '$line'"
+}
+stop_sim() { kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""; rm -f "$work/ready.$$"; }
+
+mkdir -p "$work/store" "$work/home" "$work/local"
+sizes=(0 1 112 113 224 14337)
+module_names=(Kit001.kit Kit002.kit Ptn001.ptn Ptn002.ptn Song001.song Song002.song)
+local_names=(Kit051.kit Kit052.kit Ptn051.ptn Ptn052.ptn Song010.song Song011.song)
+for i in "${!sizes[@]}"; do
+  head -c "${sizes[$i]}" /dev/urandom >"$work/store/${module_names[$i]}"
+  head -c "${sizes[$i]}" /dev/urandom >"$work/local/${local_names[$i]}"
+done
+
+start_sim
+
+# The ports: the module's output is our input and the other way round.
+ports=$("$veldoctl" --api jack ports)
+in=$(sed -n 's/^in \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
+out=$(sed -n 's/^out \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
+[ -n "$in" ] && [ -n "$out" ] || fail "the simulated module's ports are not listed: $ports"
+
+# The dummy driver can still lose a period's events on a loaded machine (a lost ACK ends a
+# transfer with its time-out); one more try tells such a loss from a fault of ours, which
+# fails twice.
+ctl() {
+  "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" "$@" && return 0
+  echo "retrying once: veldoctl $*" >&2
+  "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" "$@"
+}
+
+ctl probe || fail "probe"
+
+listing=$(ctl list)
+expected=$(printf '%s\t0 bytes\n%s\t1 bytes\n%s\t112 bytes\n%s\t113 bytes\n%s\t224 bytes\n%s\t14.00 K' \
+  Kit001.kit Kit002.kit Ptn001.ptn Ptn002.ptn Song001.song Song002.song)
+[ "$listing" = "$expected" ] || fail "listing: $listing"
+[ "$(ctl list --kind song | wc -l)" = 2 ] || fail "list --kind song"
+
+# Upload (module to PC), byte for byte.
+ctl upload "${module_names[@]}" --to "$work/up" || fail "upload"
+for name in "${module_names[@]}"; do
+  cmp "$work/store/$name" "$work/up/$name" || fail "upload of $name differs"
+done
+
+# An existing file is kept without --overwrite, replaced with it.
+echo changed >"$work/up/Ptn001.ptn"
+err=$(ctl upload Ptn001.ptn --to "$work/up" 2>&1) || fail "upload of an existing file"
+grep -q "was kept" <<<"$err" || fail "no message for the kept file: $err"
+[ "$(cat "$work/up/Ptn001.ptn")" = changed ] || fail "the kept file changed"
+ctl upload Ptn001.ptn --to "$work/up" --overwrite || fail "upload --overwrite"
+cmp "$work/store/Ptn001.ptn" "$work/up/Ptn001.ptn" || fail "overwrite"
+
+# Download (PC to module), byte for byte.
+(cd "$work/local" && ctl download "${local_names[@]}") || fail "download"
+for name in "${local_names[@]}"; do
+  cmp "$work/local/$name" "$work/store/$name" || fail "download of $name differs"
+done
+
+# A protected number is refused with the page's message and nothing is sent.
+cp "$work/local/Kit051.kit" "$work/local/Kit050.kit"
+if err=$("$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" download "$work/local/Kit050.kit" 2>&1); then
+  fail "Kit050.kit was sent"
+fi
+[ "$err" = "Kit file number[1,50] be protected" ] || fail "protection message: $err"
+[ ! -e "$work/store/Kit050.kit" ] || fail "Kit050.kit reached the module"
+
+# Backup of one kind.
+backup=$(ctl backup --to "$work/backup" --kind kit)
+[ "$backup" = "$(printf 'Kit001.kit\tYes\nKit002.kit\tYes\nKit051.kit\tYes\nKit052.kit\tYes')" ] || fail "backup: $backup"
+cmp "$work/store/Kit052.kit" "$work/backup/Kit052.kit" || fail "backup content"
+
+# A module that corrupts packet 2 twice: the NAKs put it right.
+stop_sim
+start_sim --corrupt-packet 2:2
+ctl upload Song002.song --to "$work/nak" || fail "upload with corrupted packets"
+cmp "$work/store/Song002.song" "$work/nak/Song002.song" || fail "upload with corrupted packets differs"
+
+echo "jack transfer: all passed"
