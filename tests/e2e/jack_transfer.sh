@@ -6,8 +6,8 @@
 #
 # usage: jack_transfer.sh VELDOCTL VELDO_SIM
 set -euo pipefail
-veldoctl=$1
-sim=$2
+veldoctl=$(realpath "$1")
+sim=$(realpath "$2")
 work=$(mktemp -d)
 jack_pid=""
 sim_pid=""
