@@ -18,7 +18,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/sim.log" ] && tail -n 20 "$work/sim.log" >&2
+  exit 1
+}
 
 # jackd keeps at most 8 named servers, and one that was not stopped cleanly holds its name
 # until that name starts again: take the first free name of a small pool.
@@ -40,7 +44,7 @@ start_jack -R -P 70 || { kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 
 
 start_sim() {
   mkfifo "$work/ready.$$" 2>/dev/null || true
-  "$sim" --api jack --name vsim --store "$work/store" "$@" >"$work/ready.$$" 2>"$work/sim.log" &
+  "$sim" --api jack --name vsim --store "$work/store" --verbose "$@" >"$work/ready.$$" 2>>"$work/sim.log" &
   sim_pid=$!
   read -r -t 10 line <"$work/ready.$$" || fail "veldo-sim did not start: $(cat "$work/sim.log")"
   [ "$line" = "ready" ] || fail "veldo-sim said '$line'"
@@ -64,13 +68,19 @@ in=$(sed -n 's/^in \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
 out=$(sed -n 's/^out \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
 [ -n "$in" ] && [ -n "$out" ] || fail "the simulated module's ports are not listed: $ports"
 
-# The dummy driver can still lose a period's events on a loaded machine (a lost ACK ends a
-# transfer with its time-out); one more try tells such a loss from a fault of ours, which
-# fails twice.
+# Every message waits for the server's next period, so a 14 KB upload takes about a second of
+# its 2 s limit, more on a loaded machine: the limits are stretched as for a slow link. The
+# dummy driver on a shared machine also has xruns that lose a period's events (a lost ACK ends
+# a transfer with its time-out), so a command gets up to three tries; a fault of ours fails
+# every time. Files that arrived whole on an earlier try are kept (they are never partial).
 ctl() {
-  "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" "$@" && return 0
-  echo "retrying once: veldoctl $*" >&2
-  "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" "$@"
+  local try
+  for try in 1 2 3; do
+    "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" --timeout-scale 4 "$@" && return 0
+    echo "try $try failed: veldoctl $*; the module's last words:" >&2
+    tail -n 4 "$work/sim.log" >&2
+  done
+  return 1
 }
 
 ctl probe || fail "probe"
