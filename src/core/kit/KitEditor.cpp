@@ -1,0 +1,245 @@
+#include "kit/KitEditor.h"
+
+#include <algorithm>
+
+#include "common/FileIo.h"
+#include "common/Messages.h"
+#include "common/Pads.h"
+#include "common/Text.h"
+#include "kit/KitFile.h"
+#include "kit/KitPadValues.h"
+
+namespace veldo {
+
+namespace {
+
+// The pad fields in the order Modify tests them, each with its two messages and the value it
+// carries.
+struct PadFieldRule {
+    KitField field;
+    std::string_view nullMessage;
+    std::string_view numberMessage;
+    int KitPadValues::*value;
+};
+
+constexpr std::array<PadFieldRule, 8> kPadFieldRules = {{
+    {KitField::VoiceId, msg::kKitVoiceNull, msg::kKitVoiceNumber, &KitPadValues::voice},
+    {KitField::Volume, msg::kKitVolNull, msg::kKitVolNumber, &KitPadValues::volume},
+    {KitField::Pan, msg::kKitPanNull, msg::kKitPanNumber, &KitPadValues::pan},
+    {KitField::Reverb, msg::kKitReverbNull, msg::kKitReverbNumber, &KitPadValues::reverb},
+    {KitField::Pitch, msg::kKitPitchNull, msg::kKitPitchNumber, &KitPadValues::pitch},
+    {KitField::Decay, msg::kKitDecayNull, msg::kKitDecayNumber, &KitPadValues::decay},
+    {KitField::Repeat, msg::kKitRepeatNull, msg::kKitRepeatNumber, &KitPadValues::repeat},
+    {KitField::Exclusive, msg::kKitExclusiveNull, msg::kKitExclusiveNumber,
+     &KitPadValues::exclusive},
+}};
+
+constexpr int kRowCount = static_cast<int>(kPadCount);
+
+}  // namespace
+
+KitEditor::KitEditor(UserDialogs& dialogs) : dialogs_(dialogs) { New(); }
+
+void KitEditor::New() {
+    kit_ = DefaultKit();
+    rows_.clear();
+    for (std::string_view name : kPadNames) rows_.push_back({std::string(name), {}});
+    selection_.clear();
+    FillInstruments();
+    FillPadFields(0);
+    TextRef(KitField::KitName).clear();
+    TextRef(KitField::FileName).clear();
+    // The default kit's own volume, so that Save As right after New writes the kit New made.
+    TextRef(KitField::KitVolume) = std::to_string(kit_.volume);
+    filePath_.clear();
+}
+
+bool KitEditor::Open() {
+    const auto path = dialogs_.ChooseOpenFile(kKitFileFilter);
+    if (!path) return false;
+    Kit loaded;
+    if (!LoadFrom(*path, loaded)) return false;
+    TakeLoadedKit(std::move(loaded), *path);
+    return true;
+}
+
+bool KitEditor::Edit(const std::string& path) {
+    Kit loaded;
+    if (!LoadFrom(path, loaded)) return false;
+    TakeLoadedKit(std::move(loaded), path);
+    selection_ = {0};
+    shownRow_ = 0;
+    return true;
+}
+
+bool KitEditor::SaveAs() {
+    const std::string name = Trim(Text(KitField::KitName));
+    const std::string volumeText = Trim(Text(KitField::KitVolume));
+    if (const Status s = CheckKitName(name); !s) {
+        Show(s.message());
+        return false;
+    }
+    if (volumeText.empty()) {
+        Show(msg::kKitVolumeNull);
+        return false;
+    }
+    if (!IsNumberText(volumeText)) {
+        Show(msg::kKitVolumeNumber);
+        return false;
+    }
+    const int volume = NumberValue(volumeText);
+    if (const Status s = CheckKitVolume(volume); !s) {
+        Show(s.message());
+        return false;
+    }
+
+    const auto path = dialogs_.ChooseSaveFile(kKitFileFilter);
+    if (!path) return false;
+    kit_.name = name;
+    kit_.volume = static_cast<std::uint16_t>(volume);
+    const bool saved = SaveKit(kit_, *path).ok();
+    TextRef(KitField::FileName) = FileNameOf(*path);
+    filePath_ = *path;
+    return saved;
+}
+
+bool KitEditor::Modify() {
+    const int row = FirstSelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= kit_.pads.size()) return false;
+
+    // Each field is tested for empty and then for a number before the next field.
+    KitPadValues values;
+    for (const PadFieldRule& rule : kPadFieldRules) {
+        const std::string text = Trim(Text(rule.field));
+        if (text.empty()) {
+            Show(rule.nullMessage);
+            return false;
+        }
+        if (!IsNumberText(text)) {
+            Show(rule.numberMessage);
+            return false;
+        }
+        values.*rule.value = NumberValue(text);
+    }
+    if (const Status s = CheckKitPadValues(values); !s) {
+        Show(s.message());
+        return false;
+    }
+
+    kit_.pads[static_cast<std::size_t>(row)] = StoredPad(values);
+    rows_[static_cast<std::size_t>(row)].instrument = Trim(Text(KitField::VoiceId));
+    return true;
+}
+
+void KitEditor::PressRepeat(RepeatButton button) {
+    TextRef(KitField::Repeat) = button == RepeatButton::On ? "0" : "1";
+}
+
+void KitEditor::PressExclusive(ExclusiveButton button) {
+    switch (button) {
+        case ExclusiveButton::Off:
+            TextRef(KitField::Exclusive) = "0";
+            break;
+        case ExclusiveButton::Group1:
+            TextRef(KitField::Exclusive) = "1";
+            break;
+        case ExclusiveButton::Group2:
+            TextRef(KitField::Exclusive) = "2";
+            break;
+    }
+}
+
+void KitEditor::SetSelection(std::vector<int> rows) {
+    std::erase_if(rows, [](int r) { return r < 0 || r >= kRowCount; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    selection_ = std::move(rows);
+}
+
+void KitEditor::ClickRow(int row) { ShowPad(row); }
+
+int KitEditor::ArrowUp() {
+    const int from = selection_.empty() ? shownRow_ : selection_.front();
+    const int to = std::clamp(from - 1, 0, kRowCount - 1);
+    selection_.clear();
+    ShowPad(to);
+    return to;
+}
+
+int KitEditor::ArrowDown() {
+    const int from = selection_.empty() ? shownRow_ : selection_.front();
+    const int to = std::clamp(from + 1, 0, kRowCount - 1);
+    selection_.clear();
+    ShowPad(to);
+    return to;
+}
+
+void KitEditor::ShowPad(int row) {
+    FillPadFields(row);
+    if (row < 0 || row >= kRowCount) return;
+    if (!std::binary_search(selection_.begin(), selection_.end(), row)) {
+        selection_.insert(std::upper_bound(selection_.begin(), selection_.end(), row), row);
+    }
+}
+
+void KitEditor::SetText(KitField field, std::string_view text) {
+    const std::size_t limit = KitFieldLimit(field);
+    if (limit > 0 && text.size() > limit) text = text.substr(0, limit);
+    TextRef(field) = std::string(text);
+}
+
+RepeatButton KitEditor::LitRepeat() const {
+    return Text(KitField::Repeat) == "0" ? RepeatButton::On : RepeatButton::Off;
+}
+
+ExclusiveButton KitEditor::LitExclusive() const {
+    const std::string& text = Text(KitField::Exclusive);
+    if (text == "0") return ExclusiveButton::Off;
+    if (text == "1") return ExclusiveButton::Group1;
+    return ExclusiveButton::Group2;
+}
+
+void KitEditor::FillPadFields(int row) {
+    shownRow_ = row;
+    if (row < 0 || static_cast<std::size_t>(row) >= kit_.pads.size()) {
+        for (const PadFieldRule& rule : kPadFieldRules) TextRef(rule.field) = " ";
+        return;
+    }
+    const KitPadValues values = ShownValues(kit_.pads[static_cast<std::size_t>(row)]);
+    for (const PadFieldRule& rule : kPadFieldRules)
+        TextRef(rule.field) = std::to_string(values.*rule.value);
+}
+
+void KitEditor::FillInstruments() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].instrument =
+            i < kit_.pads.size() ? std::to_string(ShownValues(kit_.pads[i]).voice) : std::string();
+    }
+}
+
+void KitEditor::TakeLoadedKit(Kit kit, const std::string& path) {
+    kit_ = std::move(kit);
+    filePath_ = path;
+    TextRef(KitField::FileName) = FileNameOf(path);
+    TextRef(KitField::KitName) = kit_.name;
+    TextRef(KitField::KitVolume) = std::to_string(kit_.volume);
+    FillInstruments();
+    FillPadFields(0);
+}
+
+bool KitEditor::LoadFrom(const std::string& path, Kit& into) {
+    // The mark is tested first so that nothing else of a foreign file is read.
+    if (!IsKitFile(path)) {
+        Show(std::string(msg::kIncorrectFormatFile) + FileNameOf(path));
+        return false;
+    }
+    if (const Status s = LoadKit(path, into); !s) {
+        Show(s.message());
+        return false;
+    }
+    return true;
+}
+
+void KitEditor::Show(std::string_view message) { dialogs_.ShowMessage(message); }
+
+}  // namespace veldo

@@ -1,0 +1,155 @@
+#pragma once
+// The logic of the Kit page's editor: the kit being edited, the texts its fields show, the pad
+// list and its selection, and what New, Open, Edit, Save As, Modify, the Repeat and Exclusive
+// buttons and the pad list's clicks and arrow keys do. The widget forwards every field text and
+// click and draws what this class answers; messages and file dialogs go through UserDialogs.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/UserDialogs.h"
+#include "kit/Kit.h"
+
+namespace veldo {
+
+inline constexpr std::string_view kKitFileFilter = "Kit File(*.kit)|*.kit||";
+// The pad list's columns, "title,width;...".
+inline constexpr std::string_view kKitPadColumns = "Pad,122;Instrument,170";
+
+// The editor's fields. Decay, Repeat and Exclusive are hidden: Decay is carried and tested
+// like the others, Repeat and Exclusive are set by their buttons only.
+enum class KitField {
+    FileName,  // read-only: the file last opened or saved
+    KitName,
+    KitVolume,
+    VoiceId,
+    Volume,
+    Pan,
+    Reverb,
+    Pitch,
+    Decay,
+    Repeat,
+    Exclusive,
+};
+inline constexpr std::size_t kKitFieldCount = 11;
+
+// The input length limit of each field, in characters; 0 where the field sets none.
+constexpr std::size_t KitFieldLimit(KitField field) {
+    switch (field) {
+        case KitField::KitName:
+            return 8;
+        case KitField::KitVolume:
+            return 2;
+        case KitField::VoiceId:
+            return 4;
+        case KitField::Volume:
+        case KitField::Pan:
+        case KitField::Reverb:
+        case KitField::Pitch:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// The Repeat buttons: "OFF" sets the text "1", "ON" the text "0".
+enum class RepeatButton { Off, On };
+// The Exclusive buttons: "OFF" sets "0", "Group1" "1", "Group2" "2".
+enum class ExclusiveButton { Off, Group1, Group2 };
+
+struct KitPadRow {
+    std::string pad;         // the trigger's name
+    std::string instrument;  // the pad's voice ID; empty for a trigger the kit has no pad for
+};
+
+class KitEditor {
+public:
+    // Page initialisation: the default kit, the 15 trigger rows, Pad 1's values in the fields,
+    // the default kit volume in Kit Volume; no row selected.
+    explicit KitEditor(UserDialogs& dialogs);
+    KitEditor(const KitEditor&) = delete;
+    KitEditor& operator=(const KitEditor&) = delete;
+
+    // ---- Buttons. Those answering bool answer whether the kit or the file changed.
+
+    // Back to the default kit: rows rebuilt (selection cleared), Pad 1's values shown, Kit
+    // Name and File Name emptied, Kit Volume the default kit's volume (28).
+    void New();
+    // Asks for a .kit file and loads it. The fields show Pad 1 and the selection stays as it
+    // was. A file without the "KITH" mark, or one that cannot be read, gives "This is an
+    // incorrect format file: " + its name and changes nothing.
+    bool Open();
+    // Loads the local file the page hands over (the page picks the path): as Open, but the
+    // selection becomes row 0. On true the widget puts the input focus into Kit Name.
+    bool Edit(const std::string& path);
+    // Tests the Kit Name and Kit Volume fields (trimmed), asks for a file and writes the kit
+    // with that name and volume. The File Name field shows the chosen file's name even when
+    // writing fails (without a message). True when the file was written.
+    bool SaveAs();
+    // Tests the eight pad fields (trimmed) and stores them into the first selected row's pad;
+    // that row's Instrument cell shows the Voice ID text. Nothing happens without a selected
+    // row (or when that row's trigger has no pad in the kit). True when the pad was stored.
+    bool Modify();
+
+    void PressRepeat(RepeatButton button);
+    void PressExclusive(ExclusiveButton button);
+
+    // ---- The pad list.
+
+    // The widget forwards the list's selection whenever it changes (rows in any order).
+    void SetSelection(std::vector<int> rows);
+    // A click on a row: its pad's values are shown and the row joins the selection.
+    void ClickRow(int row);
+    // The Up and Down arrows: the row above or below the first selected one (the shown row
+    // when none is selected), stopping at the first and last row, becomes the only selected
+    // row and its pad is shown. Answers that row, for the widget to scroll into view.
+    int ArrowUp();
+    int ArrowDown();
+    // Shows a row's pad in the fields and selects the row; a row without a pad shows a single
+    // space in every pad field.
+    void ShowPad(int row);
+
+    // ---- What the widget draws.
+
+    const std::string& Text(KitField field) const { return texts_[Index(field)]; }
+    // A field's text as typed, cut to the field's input limit.
+    void SetText(KitField field, std::string_view text);
+
+    RepeatButton LitRepeat() const;
+    ExclusiveButton LitExclusive() const;
+
+    const std::vector<KitPadRow>& PadRows() const { return rows_; }
+    // Ascending; the first is the row Modify changes.
+    const std::vector<int>& Selection() const { return selection_; }
+    int FirstSelectedRow() const { return selection_.empty() ? -1 : selection_.front(); }
+    // The row whose pad the fields show.
+    int ShownRow() const { return shownRow_; }
+
+    const Kit& CurrentKit() const { return kit_; }
+    // The file the File Name field names (empty after New).
+    const std::string& FilePath() const { return filePath_; }
+
+private:
+    static constexpr std::size_t Index(KitField f) { return static_cast<std::size_t>(f); }
+    std::string& TextRef(KitField f) { return texts_[Index(f)]; }
+    // Fills the pad fields from a row's pad, without touching the selection.
+    void FillPadFields(int row);
+    void FillInstruments();
+    // Takes over a kit read from `path`: name, volume, Instrument cells and Pad 1's values.
+    void TakeLoadedKit(Kit kit, const std::string& path);
+    bool LoadFrom(const std::string& path, Kit& into);
+    void Show(std::string_view message);
+
+    UserDialogs& dialogs_;
+    Kit kit_;
+    std::array<std::string, kKitFieldCount> texts_;
+    std::vector<KitPadRow> rows_;
+    std::vector<int> selection_;
+    int shownRow_ = 0;
+    std::string filePath_;
+};
+
+}  // namespace veldo
