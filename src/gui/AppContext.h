@@ -3,10 +3,13 @@
 // the transfer engine and the user-dialog seam. Built once by main and handed to every window;
 // nothing here is a global.
 
+#include <functional>
 #include <string>
 
+#include "keymap/NoteTable.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "settings/OptionRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
 
@@ -23,6 +26,15 @@ struct AppContext {
     FileDumpSession& engine;
     UserDialogs& dialogs;
     EngineEvents& events;
+    // Shows the current local file of the device file pages (the status bar's "Full Path: ");
+    // called with "" when there is none. Unset: nothing is shown.
+    std::function<void(const std::string&)> publishPath = {};
+    // The playback note table, loaded from the ConfigureFile setting when that file exists.
+    NoteTable noteTable{};
+    // The names of the chosen MIDI ports, remembered beside their indexes.
+    MidiPortNames portNames{};
+    // `veldo --demo`: the built-in simulated module is the MIDI device.
+    bool demo = false;
 };
 
 }  // namespace veldo::gui

@@ -42,7 +42,8 @@ inline EngineLimits TestLimits() {
 class LinkedModuleRig {
 public:
     LinkedModuleRig() : loop_("VELDO Sim"), port_(loop_.ProgramSide()) {
-        for (const char* folder : {"Upload/Kit", "Upload/Ptn", "Upload/Song", "Upload/Map", "Backup"})
+        for (const char* folder :
+             {"Upload/Kit", "Upload/Ptn", "Upload/Song", "Upload/Map", "Backup"})
             std::filesystem::create_directories(home.file(folder));
         profile.SetPathName(home.file("Cnfg_Pro.ini").c_str());
     }
@@ -68,9 +69,9 @@ public:
         engine->SetBackupFolder(home.file("Backup/"));
         QVERIFY(engine->OpenInput(0) == 0);
         QVERIFY(engine->OpenOutput(0));
-        app = std::make_unique<gui::AppContext>(gui::AppContext{
-            home.path(), profile, settings, port_, *engine, dialogs, events,
-            [this](const std::string& path) { published.push_back(path); }});
+        app = std::make_unique<gui::AppContext>(
+            gui::AppContext{home.path(), profile, settings, port_, *engine, dialogs, events,
+                            [this](const std::string& path) { published.push_back(path); }});
     }
 
     // The module has finished what it was doing (it stores a received file after the EOF,

@@ -68,6 +68,26 @@ private slots:
         rig.reset();
     }
 
+    void controlsCarryTheSystemsTexts() {
+        Start();
+        Make();
+        QCOMPARE(Child(*page, "getInfoButton")->text(), QString(" Get Info"));
+        QCOMPARE(Child(*page, "getInfoButton")->toolTip(), QString("Get files Info"));
+        QCOMPARE(Child(*page, "uploadButton")->text(), QString(" Upload"));
+        QCOMPARE(Child(*page, "uploadButton")->toolTip(), QString("Upload files"));
+        QCOMPARE(Child(*page, "customFolderBox")->text(), QString(" Change Target Folder"));
+        QCOMPARE(Child(*page, "allBox")->text(), QString("All"));
+        QStringList items;
+        for (int i = 0; i < Child<QComboBox>(*page, "displayBox")->count(); ++i)
+            items << Child<QComboBox>(*page, "displayBox")->itemText(i);
+        QCOMPARE(items, (QStringList{"All Files", "Pattern Files", "Kit Files", "Song Files",
+                                     "Configure Files"}));
+        QStringList titles;
+        for (int c = 0; c < List()->columnCount(); ++c) titles << List()->headerItem()->text(c);
+        QCOMPARE(titles, (QStringList{"Index", "File Name", "File Size", "State"}));
+        QCOMPARE(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
     void getInfoListsTheModuleAndDisplayFiltersIt() {
         Start();
         rig->store.write("Kit001.kit", Pattern(300, 1));
@@ -124,14 +144,17 @@ private slots:
 
     void theRunsRowChangesArriveWhileItRuns() {
         Start();
-        for (const char* name : {"Kit001.kit", "Kit002.kit"}) rig->store.write(name, Pattern(300, 4));
+        for (const char* name : {"Kit001.kit", "Kit002.kit"})
+            rig->store.write(name, Pattern(300, 4));
         Make();
         Child(*page, "getInfoButton")->click();
         List()->selectAll();
         // Each time a file begins, the rows drawn so far are what the run has told.
         QStringList seen;
         connect(&rig->events, &EngineEvents::progress, this, [&](qint64 done, qint64) {
-            if (done == 0) seen << Column(List(), 3).join('|') + " " + QString::number(page->Progress()->value());
+            if (done == 0)
+                seen << Column(List(), 3).join('|') + " " +
+                            QString::number(page->Progress()->value());
         });
         Child(*page, "uploadButton")->click();
         QCOMPARE(seen, (QStringList{"| 0", "Yes| 1"}));
@@ -203,7 +226,8 @@ private slots:
         const std::string other = rig->home.file("Other");
         rig->dialogs.AnswerFile(other);
         Child(*page, "browseButton")->click();
-        QCOMPARE(Child<QLineEdit>(*page, "saveFolder")->text(), QString::fromStdString(other + "/"));
+        QCOMPARE(Child<QLineEdit>(*page, "saveFolder")->text(),
+                 QString::fromStdString(other + "/"));
 
         Child<QComboBox>(*page, "displayBox")->setCurrentIndex(4);
         page->SaveState();

@@ -61,7 +61,8 @@ private:
         page->Runner().SetShowDelay(std::chrono::milliseconds(0));
     }
     // A local file added to the page through Add.
-    std::string AddLocal(const std::string& folder, const std::string& name, std::size_t size = 10) {
+    std::string AddLocal(const std::string& folder, const std::string& name,
+                         std::size_t size = 10) {
         std::filesystem::create_directories(rig->home.file(folder));
         const std::string path = rig->home.write(folder + "/" + name, Pattern(size, 3));
         rig->dialogs.AnswerFile(path);
@@ -82,6 +83,24 @@ private slots:
     void cleanup() {
         page.reset();
         rig.reset();
+    }
+
+    void buttonsCarryTheSystemsTexts() {
+        Make(FileKindId::Kit);
+        const std::pair<const char*, const char*> tips[] = {
+            {"clearButton", "Clear"}, {"folderButton", "Folder"}, {"addButton", "Add"},
+            {"editButton", "Edit"},   {"deleteButton", "Delete"}, {"updateButton", "Update"}};
+        for (const auto& [name, tip] : tips) {
+            auto* button = page->findChild<QAbstractButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->toolTip(), QString(tip));
+            QVERIFY(!button->icon().isNull());
+        }
+        QCOMPARE(page->findChild<QAbstractButton*>("uploadButton")->text(), QString("Upload"));
+        QCOMPARE(page->findChild<QAbstractButton*>("dnloadButton")->text(), QString("Dnload"));
+        QCOMPARE(Titles(page->LocalList()), (QStringList{"No", "File Name", "File Size"}));
+        QCOMPARE(page->LocalList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(page->DeviceList()->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
     void updateListsTheModulesFilesOfThePagesKind() {
@@ -122,7 +141,8 @@ private slots:
         rig->store.write("Config002.map", Pattern(40, 2));
         Make(FileKindId::Configuration);
         Press(*page, "updateButton");
-        QCOMPARE(Titles(page->DeviceList()), (QStringList{"No", "File Name", "File Size", "Remark"}));
+        QCOMPARE(Titles(page->DeviceList()),
+                 (QStringList{"No", "File Name", "File Size", "Remark"}));
         QCOMPARE(page->DeviceList()->columnWidth(1), 110);
         QCOMPARE(page->DeviceList()->columnWidth(2), 76);
         QCOMPARE(RowsOf(page->DeviceList()), (Rows{{"1", "Config001.map", "40 bytes", "default"},
@@ -192,13 +212,14 @@ private slots:
     void dnload_data() {
         QTest::addColumn<QStringList>("files");  // folder/name, in list order
         QTest::addColumn<bool>("sameNameAnswer");
-        QTest::addColumn<QStringList>("stored");   // what the module has afterwards
+        QTest::addColumn<QStringList>("stored");  // what the module has afterwards
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("questions");
-        const QString nameRule = QString::fromUtf8(ProfileFor(FileKindId::Kit).nameRuleMessage.data(),
-                                                   static_cast<qsizetype>(ProfileFor(FileKindId::Kit).nameRuleMessage.size()));
-        QTest::newRow("a file the module takes")
-            << QStringList{"a/Kit051.kit"} << true << QStringList{"Kit051.kit"} << QStringList{} << 0;
+        const QString nameRule = QString::fromUtf8(
+            ProfileFor(FileKindId::Kit).nameRuleMessage.data(),
+            static_cast<qsizetype>(ProfileFor(FileKindId::Kit).nameRuleMessage.size()));
+        QTest::newRow("a file the module takes") << QStringList{"a/Kit051.kit"} << true
+                                                 << QStringList{"Kit051.kit"} << QStringList{} << 0;
         QTest::newRow("protected number stops the run")
             << QStringList{"a/Kit050.kit", "a/Kit051.kit"} << true << QStringList{}
             << QStringList{"Kit file number[1,50] be protected"} << 0;
@@ -242,14 +263,14 @@ private slots:
         QCOMPARE(page->DeviceList()->RowCount(), sent);
         QCOMPARE(static_cast<int>(page->LocalList()->SelectedRows().size()),
                  static_cast<int>(files.size()) - sent);
-        if (sent > 0)
-            QCOMPARE(page->DeviceList()->Cell(0, 1), QFileInfo(files.front()).fileName());
+        if (sent > 0) QCOMPARE(page->DeviceList()->Cell(0, 1), QFileInfo(files.front()).fileName());
     }
 
     void deleteSelectsTheRowAboveTheFirstSelected() {
         Make(FileKindId::Kit);
         std::vector<std::string> paths;
-        for (const char* name : {"Kit061.kit", "Kit062.kit", "Kit063.kit", "Kit064.kit", "Kit065.kit"})
+        for (const char* name :
+             {"Kit061.kit", "Kit062.kit", "Kit063.kit", "Kit064.kit", "Kit065.kit"})
             paths.push_back(AddLocal("a", name));
         page->LocalList()->SelectOnly(2);
         page->LocalList()->SetRowSelected(4, true);
@@ -322,7 +343,8 @@ private slots:
             paths.push_back(AddLocal("p", name));
         page->SaveState();
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(rig->profile.GetString("Pattern", std::to_string(i + 1).c_str(), ""), paths[static_cast<std::size_t>(i)]);
+            QCOMPARE(rig->profile.GetString("Pattern", std::to_string(i + 1).c_str(), ""),
+                     paths[static_cast<std::size_t>(i)]);
 
         Make(FileKindId::Pattern);
         QCOMPARE(page->LocalList()->RowCount(), 3);
@@ -338,7 +360,8 @@ private slots:
         auto* area = page->findChild<QWidget*>("editorArea");
         QVERIFY(area);
         QVERIFY(area->findChildren<QWidget*>().isEmpty());
-        const int listsBottom = page->LocalList()->mapTo(page.get(), QPoint(0, page->LocalList()->height())).y();
+        const int listsBottom =
+            page->LocalList()->mapTo(page.get(), QPoint(0, page->LocalList()->height())).y();
         QVERIFY(area->geometry().top() >= listsBottom);
         QVERIFY(area->height() > page->height() / 3);
 

@@ -137,6 +137,31 @@ inline constexpr std::string_view kSongPatternMissingTail = "\nPlease reset the 
 inline constexpr std::string_view kSongName =
     "The song name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
 
+// The desktop app's shell.
+inline constexpr std::string_view kExitQuestion = "Are you sure to exit program? ";
+inline constexpr std::string_view kManualMissing = "The manual is not installed: ";
+inline constexpr std::string_view kBackingUpNow =
+    "Backing up now, Please wait  for a moment ......";
+inline constexpr std::string_view kBackupSavedTo = "The uploaded files will be saved to: \n";
+inline constexpr std::string_view kBrowsePtnFolder =
+    "Selcet a folder for saving uploaded Ptn files";
+inline constexpr std::string_view kBrowseKitFolder =
+    "Selcet a folder for saving uploaded Kit files";
+inline constexpr std::string_view kBrowseSongFolder =
+    "Selcet a folder for saving uploaded Song files";
+inline constexpr std::string_view kBrowseMapFolder =
+    "Selcet a folder for saving uploaded Map files";
+inline constexpr std::string_view kConfigureFileFilter = "Configure File(*.map)|*.map||";
+
+// The desktop app's transfer window (%1, %2: the file name or the counts).
+inline constexpr std::string_view kProgressConnecting = "Connecting to the module...";
+inline constexpr std::string_view kProgressListing = "Reading the module's file list...";
+inline constexpr std::string_view kProgressReceiving = "Receiving %1";
+inline constexpr std::string_view kProgressSending = "Sending %1";
+inline constexpr std::string_view kProgressFileOf = "File %1 of %2";
+inline constexpr std::string_view kProgressBytesOf = "%1 of %2 bytes";
+inline constexpr std::string_view kProgressCancelling = "Cancelling...";
+
 // The command line's JSON forms (the field's path follows, as in "pads[3].voice").
 inline constexpr std::string_view kJsonUnreadable = "Cannot read the JSON form: ";
 inline constexpr std::string_view kJsonMissingField = "Missing field: ";

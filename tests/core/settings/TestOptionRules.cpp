@@ -16,9 +16,14 @@ TEST(OptionRules, VirtualPortsAreRefusedInAnyLetterCase) {
         bool refused;
     };
     const Case cases[] = {
-        {"VIRTUAL MIDI", true},  {"loopMIDI virtual port", true}, {"My ViRtUaL Cable", true},
-        {"xvirtualx", true},     {"USB-MIDI 24:0", false},        {"Virtua l", false},
-        {"", false},             {"Demo Module", false},
+        {"VIRTUAL MIDI", true},
+        {"loopMIDI virtual port", true},
+        {"My ViRtUaL Cable", true},
+        {"xvirtualx", true},
+        {"USB-MIDI 24:0", false},
+        {"Virtua l", false},
+        {"", false},
+        {"Demo Module", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsVirtualPortName(c.name), c.refused) << c.name;
 }

@@ -1,0 +1,39 @@
+#include "AppSession.h"
+
+#include "common/FileIo.h"
+#include "keymap/NoteTable.h"
+#include "settings/OptionRules.h"
+
+namespace veldo::gui {
+
+AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, UserDialogs& dialogs,
+                       bool demo, EngineLimits limits)
+    : profile_(programFolder + kSettingsFileName),
+      settings_(LoadStartupSettings(profile_, programFolder)),
+      port_(backend),
+      engine_(port_, dialogs, limits),
+      context_{programFolder, profile_, settings_, port_, engine_, dialogs, events_} {
+    context_.demo = demo;
+    context_.portNames = ReadMidiPortNames(profile_);
+    port_.EnumerateDevices();
+    ApplyEngineFolders(context_);
+    ReloadNoteTable(context_);
+}
+
+AppSession::~AppSession() {
+    engine_.SetObserver(nullptr);
+    engine_.CloseInput();
+}
+
+void AppSession::ApplyEngineFolders(AppContext& app) {
+    const Settings& s = app.settings;
+    app.engine.SetBackupFolder(s.backupFolder);
+    app.engine.SetServedFolders(s.kitFolder, s.patternFolder, s.songFolder, s.configureFolder);
+}
+
+bool AppSession::ReloadNoteTable(AppContext& app) {
+    const std::string& file = app.settings.configureFile;
+    return PathExists(file) && ReadNoteTable(file, app.noteTable);
+}
+
+}  // namespace veldo::gui

@@ -1,0 +1,51 @@
+#pragma once
+// The desktop program's shared objects, built in start-up order and handed out as one
+// AppContext: the settings store over <program folder>/Cnfg_Pro.ini, the settings values
+// (data folders and the backup folder created when missing), the MIDI device tables over the
+// chosen backend, the transfer engine (its backup and served folders set), the engine's
+// notifications as Qt signals and the playback note table. main builds one; tests build one
+// over a temporary program folder, a loopback cable and scripted dialogs.
+
+#include <string>
+
+#include "AppContext.h"
+#include "EngineEvents.h"
+#include "midi/EngineLimits.h"
+#include "midi/FileDumpSession.h"
+#include "midi/MidiBackend.h"
+#include "midi/MidiPort.h"
+#include "settings/Settings.h"
+#include "settings/SettingsProfile.h"
+
+namespace veldo::gui {
+
+class AppSession {
+public:
+    // `programFolder` ends in '/'. `backend` and `dialogs` outlive the session. `demo`: the
+    // backend is the built-in module, whose one device is chosen whatever the settings say.
+    AppSession(const std::string& programFolder, MidiBackend& backend, UserDialogs& dialogs,
+               bool demo = false, EngineLimits limits = {});
+    // Stops the engine before anything it reports to goes away.
+    ~AppSession();
+    AppSession(const AppSession&) = delete;
+    AppSession& operator=(const AppSession&) = delete;
+
+    AppContext& Context() { return context_; }
+
+    // The engine's folders from the settings: where pushed files go and where the files the
+    // module asks for are looked up. Called again whenever the folders change.
+    static void ApplyEngineFolders(AppContext& app);
+    // Reloads the note table from the ConfigureFile setting; false (table unchanged) when the
+    // file does not exist or cannot be read.
+    static bool ReloadNoteTable(AppContext& app);
+
+private:
+    SettingsProfile profile_;
+    Settings settings_;
+    MidiPort port_;
+    EngineEvents events_;
+    FileDumpSession engine_;  // after what it reports to, so it stops first
+    AppContext context_;
+};
+
+}  // namespace veldo::gui

@@ -1,0 +1,54 @@
+#include "BackupNoticeBox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <string_view>
+
+#include "common/Messages.h"
+
+namespace veldo::gui {
+
+namespace {
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+BackupNoticeBox::BackupNoticeBox(const QString& backupFolder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("BackupNoticeBox"));
+    setWindowTitle(ToQt(msg::kAppTitle));
+    setWindowModality(Qt::ApplicationModal);
+
+    auto* icon = new QLabel(this);
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+    icon->setAlignment(Qt::AlignTop);
+
+    first_ = new QLabel(ToQt(msg::kBackingUpNow), this);
+    second_ = new QLabel(ToQt(msg::kBackupSavedTo) + backupFolder, this);
+    QFont bold = font();
+    bold.setBold(true);
+    first_->setFont(bold);
+    second_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* text = new QVBoxLayout;
+    text->addWidget(first_);
+    text->addWidget(second_);
+    text->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(icon);
+    layout->addLayout(text, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BackupNoticeBox::~BackupNoticeBox() { QApplication::restoreOverrideCursor(); }
+
+QString BackupNoticeBox::FirstLine() const { return first_->text(); }
+QString BackupNoticeBox::SecondLine() const { return second_->text(); }
+
+}  // namespace veldo::gui

@@ -1,0 +1,79 @@
+#pragma once
+// One device file page (Pattern, Song, Kit or Configuration): the local list with its buttons
+// (Clear, Folder, Add, Edit, Delete), the module's list with Update, and Upload and Dnload
+// between them; the page's editor goes below the lists. The widget forwards every click with
+// the current selection to DeviceFilePage and draws what it answers; transfers run behind a
+// modal progress window (TransferRunner) so the main window never freezes.
+
+#include <QString>
+#include <QWidget>
+
+#include "AppContext.h"
+#include "TransferRunner.h"
+#include "pages/DeviceFilePage.h"
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace veldo::gui {
+
+class FileListView;
+
+class DeviceFilePageWidget : public QWidget {
+    Q_OBJECT
+public:
+    DeviceFilePageWidget(const DeviceFilePageProfile& profile, AppContext& app,
+                         QWidget* parent = nullptr);
+    ~DeviceFilePageWidget() override;
+
+    // Program exit: writes the local list to the page's section when its remember flag is set.
+    void SaveState();
+
+    // Puts `editor` below the lists, in the page's lower half, and takes it over; an editor
+    // set before is deleted. Null leaves the lower half empty.
+    void SetEditor(QWidget* editor);
+    QWidget* Editor() const { return editor_; }
+
+    DeviceFilePage& Logic() { return logic_; }
+    const DeviceFilePage& Logic() const { return logic_; }
+    TransferRunner& Runner() { return runner_; }
+    FileListView* LocalList() const { return localList_; }
+    FileListView* DeviceList() const { return deviceList_; }
+
+signals:
+    // Edit with a local row selected: the page's editor is to load this file.
+    void editRequested(const QString& path);
+
+public slots:
+    void Clear();
+    void ChooseFolder();
+    void AddFile();
+    void Edit();
+    void Delete();
+    void Update();
+    void Upload();
+    void Dnload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildLayout();
+    // Redraws the local list from the logic and selects `row` (row 0 when negative).
+    void RedrawLocal(int row);
+    void RedrawDevice();
+    void Publish(const std::string& path);
+
+    AppContext& app_;
+    TransferRunner runner_;
+    DeviceFilePage logic_;
+
+    FileListView* localList_ = nullptr;
+    FileListView* deviceList_ = nullptr;
+    QWidget* editorArea_ = nullptr;
+    QVBoxLayout* editorLayout_ = nullptr;
+    QWidget* editor_ = nullptr;
+    bool redrawing_ = false;  // selection changes made by a redraw are not the user's
+};
+
+}  // namespace veldo::gui

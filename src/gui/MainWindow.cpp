@@ -1,0 +1,422 @@
+#include "MainWindow.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <string_view>
+
+#include "AboutDialog.h"
+#include "AppSession.h"
+#include "BackupNoticeBox.h"
+#include "BackupPageWidget.h"
+#include "CustomizeDialog.h"
+#include "DeviceFilePageWidget.h"
+#include "EngineEvents.h"
+#include "FunctionBar.h"
+#include "MidiDeviceDialog.h"
+#include "PageView.h"
+#include "PathSettingDialog.h"
+#include "common/FileIo.h"
+#include "common/Messages.h"
+#include "pages/DeviceFilePageProfile.h"
+#include "settings/Settings.h"
+
+// The icons live in veldo_gui, a static library: its resources are registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(veldo); }
+
+namespace veldo::gui {
+
+namespace {
+
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int kSettleMilliseconds = 350;
+constexpr int kFunctionBarWidth = 230;
+
+// The device file pages in page order.
+constexpr std::array<FileKindId, 4> kDeviceFileKinds = {FileKindId::Pattern, FileKindId::Song,
+                                                        FileKindId::Kit, FileKindId::Configuration};
+
+// The manual: beside the settings in the program folder, beside the executable, or installed.
+std::string FindManual(const std::string& programFolder) {
+    const std::string exeFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    for (const std::string& candidate :
+         {programFolder + "docs/index.html", exeFolder + "docs/index.html",
+          exeFolder + "../share/doc/veldo/index.html"}) {
+        if (PathExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+// Text fields take the space bar as a character, not as the play key.
+bool TakesText(const QWidget* widget) {
+    if (!widget) return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) ||
+        qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& app, QWidget* parent)
+    : QMainWindow(parent),
+      app_(app),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    InitResources();
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(ToQt(msg::kAppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/veldo.svg")));
+    resize(1280, 800);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+
+    storedMidiIn_ = app_.settings.midiIn;
+    storedMidiOut_ = app_.settings.midiOut;
+    storedPortNames_ = app_.portNames;
+    if (app_.demo) {
+        app_.settings.midiIn = 0;
+        app_.settings.midiOut = 0;
+    }
+
+    // The pages publish their current file from whatever thread they run on.
+    app_.publishPath = [this](const std::string& path) { ShowFullPath(path); };
+
+    BuildStatusBar();
+    functionBar_ = new FunctionBar(this);
+    addDockWidget(Qt::LeftDockWidgetArea, functionBar_);
+    view_ = new PageView(this);
+    setCentralWidget(view_);
+    BuildPages();
+    BuildMenus();
+
+    connect(functionBar_, &FunctionBar::pageSelected, this, &MainWindow::SelectPage);
+    connect(&app_.events, &EngineEvents::unsolicited, this, &MainWindow::OnUnsolicited,
+            Qt::QueuedConnection);
+    app_.engine.SetObserver(&app_.events);
+
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    settleTimer_->setInterval(kSettleMilliseconds);
+    connect(settleTimer_, &QTimer::timeout, this, [this] { settled_ = true; });
+
+    qApp->installEventFilter(this);
+    SelectPage(kPatternPage);
+    UpdateMidiStatus();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    app_.publishPath = nullptr;
+    delete notice_;
+}
+
+// ---- Building ---------------------------------------------------------------------------------
+
+void MainWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    exitAction_ = file->addAction(QStringLiteral("Exit(&X)"), this, &QWidget::close);
+    exitAction_->setMenuRole(QAction::QuitRole);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    statusAction_ = view->addAction(QStringLiteral("Status(&S)"));
+    statusAction_->setCheckable(true);
+    statusAction_->setChecked(true);
+    connect(statusAction_, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    // The dock's own action keeps the check mark in step with the bar, however it was hidden.
+    functionBarAction_ = functionBar_->toggleViewAction();
+    functionBarAction_->setText(QStringLiteral("&Function Bar"));
+    functionBarAction_->setStatusTip(QStringLiteral("Show/Hide the left side function bar"));
+    view->addAction(functionBarAction_);
+
+    QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
+    midiAction_ = option->addAction(QStringLiteral("&Midi Device\tCtrl + M"), this,
+                                    &MainWindow::OpenMidiDeviceDialog);
+    midiAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    pathAction_ = option->addAction(QStringLiteral("&Path Setting\tCtrl + P"), this,
+                                    &MainWindow::OpenPathSettingDialog);
+    pathAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    customizeAction_ =
+        option->addAction(QStringLiteral("&Customize..."), this, &MainWindow::OpenCustomizeDialog);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    aboutAction_ =
+        help->addAction(QStringLiteral("About VELDO PRO(&A)..."), this, &MainWindow::OpenAbout);
+    aboutAction_->setMenuRole(QAction::AboutRole);
+    contentsAction_ =
+        help->addAction(QStringLiteral("&Contents\tF1"), this, &MainWindow::OpenContents);
+    contentsAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    contentsAction_->setIcon(QIcon(QStringLiteral(":/icons/help.svg")));
+    midiAction_->setIcon(QIcon(QStringLiteral(":/icons/midi.svg")));
+    pathAction_->setIcon(QIcon(QStringLiteral(":/icons/folder.svg")));
+}
+
+void MainWindow::BuildStatusBar() {
+    fullPath_ = new QLabel(QStringLiteral("Full Path: "), this);
+    fullPath_->setObjectName(QStringLiteral("FullPath"));
+    fullPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fullPath_->setStyleSheet(QStringLiteral("color: #5A646E; font-weight: 600;"));
+    midiStatus_ = new QLabel(this);
+    midiStatus_->setObjectName(QStringLiteral("MidiStatus"));
+    statusBar()->addWidget(fullPath_, 1);
+    statusBar()->addPermanentWidget(midiStatus_);
+}
+
+// ---- Page factory -----------------------------------------------------------------------------
+
+QWidget* MainWindow::MakePage(int index) {
+    if (index >= kPatternPage && index <= kConfigurationPage) {
+        auto* page = new DeviceFilePageWidget(
+            ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
+        devicePages_[static_cast<std::size_t>(index)] = page;
+        return page;
+    }
+    backupPage_ = new BackupPageWidget(app_, view_);
+    return backupPage_;
+}
+
+void MainWindow::BuildPages() {
+    for (int i = 0; i < kPageCount; ++i) {
+        QWidget* page = MakePage(i);
+        page->setObjectName(QString::fromLatin1(kPageTitles[static_cast<std::size_t>(i)]) +
+                            QStringLiteral("Page"));
+        view_->AddPage(page);
+    }
+}
+
+// ---- Pages and the status bar -----------------------------------------------------------------
+
+void MainWindow::SelectPage(int index) {
+    if (index < 0 || index >= kPageCount) return;
+    view_->ShowPage(index);
+    functionBar_->SetCurrentPage(index);
+}
+
+int MainWindow::CurrentPage() const { return view_->CurrentPage(); }
+
+QWidget* MainWindow::Page(int index) const { return view_->Page(index); }
+
+void MainWindow::ShowFullPath(const std::string& path) {
+    const QString text = QStringLiteral("Full Path: ") + QString::fromStdString(path);
+    QMetaObject::invokeMethod(
+        this, [this, text] { fullPath_->setText(text); }, Qt::AutoConnection);
+}
+
+QString MainWindow::FullPathText() const { return fullPath_->text(); }
+
+void MainWindow::UpdateMidiStatus() {
+    const MidiPortNames& names = app_.portNames;
+    const QString in = names.in.empty() ? QStringLiteral("none") : QString::fromStdString(names.in);
+    const QString out = !app_.port.IsOutputOpen() || names.out.empty()
+                            ? QStringLiteral("none")
+                            : QString::fromStdString(names.out);
+    midiStatus_->setText(QStringLiteral("MIDI in: %1   MIDI out: %2").arg(in, out));
+}
+
+// ---- MIDI ports -------------------------------------------------------------------------------
+
+void MainWindow::OpenStartupPorts() {
+    Settings& s = app_.settings;
+    MidiPort& port = app_.port;
+    int in = 0;
+    int out = 0;
+    if (app_.demo) {
+        // The built-in module is the one device of both lists.
+        in = 0;
+        out = 0;
+    } else {
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+        for (unsigned i = 0; i < port.GetInputCount(); ++i) inputs.push_back(port.InputName(i));
+        for (unsigned i = 0; i < port.GetOutputCount(); ++i) outputs.push_back(port.OutputName(i));
+        in = PreferredPortIndex(inputs, s.openMidiIn, app_.portNames.in);
+        out = PreferredPortIndex(outputs, s.openMidiOut, app_.portNames.out);
+    }
+    // An index beyond the lists names no device and opens nothing.
+    if (in >= 0 && !port.InputName(static_cast<unsigned>(in)).empty()) {
+        s.midiIn = in;
+        const int used = app_.engine.OpenInput(in);
+        if (used >= 0) s.midiIn = used;
+        app_.portNames.in = port.InputName(static_cast<unsigned>(s.midiIn));
+    }
+    if (out >= 0 && !port.OutputName(static_cast<unsigned>(out)).empty()) {
+        int used = out;
+        app_.engine.OpenOutput(out, &used);
+        if (used >= 0) {
+            s.midiOut = used;
+            app_.portNames.out = port.OutputName(static_cast<unsigned>(used));
+        }
+    }
+    UpdateMidiStatus();
+}
+
+void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputName, int outputRow,
+                                       const std::string& outputName) {
+    if (IsVirtualPortName(inputName) || IsVirtualPortName(outputName)) return;
+    Settings& s = app_.settings;
+    app_.engine.SetObserver(&app_.events);
+    if (inputRow >= 0) {
+        s.midiIn = inputRow;
+        const int used = app_.engine.OpenInput(inputRow);
+        if (used >= 0) s.midiIn = used;
+        app_.portNames.in = inputName;
+    }
+    if (outputRow >= 0) {
+        s.midiOut = outputRow;
+        int used = outputRow;
+        app_.engine.OpenOutput(outputRow, &used);
+        if (used >= 0) s.midiOut = used;
+        app_.portNames.out = outputName;
+    }
+    UpdateMidiStatus();
+}
+
+// ---- Option dialogs ---------------------------------------------------------------------------
+
+void MainWindow::OpenMidiDeviceDialog() {
+    MidiDeviceDialog dialog(app_.port, app_.settings.midiIn, app_.settings.midiOut, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ApplyMidiDeviceChoice(dialog.InputRow(), dialog.InputName().toStdString(), dialog.OutputRow(),
+                          dialog.OutputName().toStdString());
+}
+
+void MainWindow::OpenPathSettingDialog() {
+    PathSettingDialog dialog(app_, this);
+    dialog.exec();
+    // The dialog makes the values it shows the live ones even when it is cancelled.
+    AppSession::ApplyEngineFolders(app_);
+}
+
+void MainWindow::OpenCustomizeDialog() {
+    CustomizeDialog dialog(app_, this);
+    dialog.exec();
+}
+
+void MainWindow::OpenAbout() {
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::OpenContents() {
+    const std::string manual = FindManual(app_.programFolder);
+    if (manual.empty()) {
+        app_.dialogs.ShowMessage(std::string(msg::kManualMissing) + app_.programFolder +
+                                 "docs/index.html");
+        return;
+    }
+    openUrl_(QUrl::fromLocalFile(QString::fromStdString(manual)));
+}
+
+// ---- Engine notifications ---------------------------------------------------------------------
+
+void MainWindow::OnUnsolicited(bool complete) {
+    if (!complete) {
+        // One box however often the start is reported.
+        if (notice_) return;
+        notice_ = new BackupNoticeBox(QString::fromStdString(app_.settings.backupFolder), this);
+        notice_->show();
+        return;
+    }
+    delete notice_;  // null when no box stands: a second completion does nothing
+}
+
+BackupNoticeBox* MainWindow::BackupNotice() const { return notice_; }
+
+// ---- Keys and window state --------------------------------------------------------------------
+
+bool MainWindow::IsSpaceForPlayback(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || (widget->window() != this && widget->window() != functionBar_)) return false;
+    return !TakesText(widget) && !TakesText(QApplication::focusWidget());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (IsSpaceForPlayback(watched, event)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && CurrentPage() == kPatternPage) emit playToggleRequested();
+        return true;  // the space bar is the play key everywhere in the window
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownBefore_) return;
+    shownBefore_ = true;
+    // Dock sizes only take once the window has its layout.
+    resizeDocks({functionBar_}, {kFunctionBarWidth}, Qt::Horizontal);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        settled_ = false;
+        settleTimer_->start();
+        emit windowStateChanging();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// ---- Exit -------------------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!exitConfirmed_) {
+        if (!app_.dialogs.AskYesNo(msg::kExitQuestion, msg::kAppTitle)) {
+            event->ignore();
+            return;
+        }
+        exitConfirmed_ = true;
+        WriteSettingsAtExitNow();
+    }
+    event->accept();
+}
+
+bool MainWindow::WriteSettingsAtExitNow() {
+    ExitState pages;
+    const auto localPaths = [this](int index) {
+        const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)];
+        return page ? page->Logic().LocalPaths() : std::vector<std::string>{};
+    };
+    pages.patternFiles = localPaths(kPatternPage);
+    pages.songFiles = localPaths(kSongPage);
+    pages.kitFiles = localPaths(kKitPage);
+    pages.mapFiles = localPaths(kConfigurationPage);
+    pages.folderForPlaySongs = ReadFolderForPlaySongs(app_.profile, app_.programFolder);
+    if (backupPage_) {
+        const BackupPage& backup = backupPage_->Logic();
+        pages.backupIsCustom = backup.IsCustom();
+        pages.backupSaveFolder = backup.SaveFolder();
+        pages.backupDisplayIndex = backup.DisplayIndex();
+    }
+
+    Settings values = app_.settings;
+    MidiPortNames names = app_.portNames;
+    if (app_.demo) {
+        values.midiIn = storedMidiIn_;
+        values.midiOut = storedMidiOut_;
+        names = storedPortNames_;
+    }
+    if (!WriteSettingsAtExit(app_.profile, values, pages, app_.programFolder)) return false;
+    return WriteMidiPortNames(app_.profile, names);
+}
+
+}  // namespace veldo::gui

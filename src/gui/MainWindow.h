@@ -1,0 +1,143 @@
+#pragma once
+// The main window: the menu, the status bar with the full path of the file in use, the docking
+// "Functions" bar and the view that shows one of the five pages. It is the engine's owner
+// (its notifications of files the module pushes show the backup notice), opens the option
+// dialogs, and runs the exit procedure: a question, then the settings file rebuilt from the
+// live values in one atomic replace.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "AppContext.h"
+#include "settings/OptionRules.h"
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace veldo::gui {
+
+class BackupNoticeBox;
+class BackupPageWidget;
+class DeviceFilePageWidget;
+class FunctionBar;
+class PageView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the frame, the function bar, the view and the five pages, and makes this window
+    // the engine's owner. The pages read their own sections of the settings as they are built.
+    explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: opens the MIDI input and output stored in the settings (preferring the ports
+    // of the stored names); a port never chosen is not opened. In the demo the built-in
+    // module's ports are opened.
+    void OpenStartupPorts();
+
+    // Shows page `index` (0 Pattern, 1 Song, 2 Kit, 3 Configuration, 4 Backup) and marks it in
+    // the function bar; an index of 5 or more is ignored.
+    void SelectPage(int index);
+    int CurrentPage() const;
+    QWidget* Page(int index) const;
+
+    // "Full Path: " + `path` on the status bar. Any thread may call it.
+    void ShowFullPath(const std::string& path);
+    QString FullPathText() const;
+
+    // The Midi Device dialog's OK with the chosen rows (-1: no row) and their names: refused
+    // without a change when either name holds "VIRTUAL"; otherwise the rows become the
+    // selected ports, this window the engine's owner, and both ports are opened again. A list
+    // without a chosen row keeps its previous port.
+    void ApplyMidiDeviceChoice(int inputRow, const std::string& inputName, int outputRow,
+                               const std::string& outputName);
+
+    // The notice box of a file the module pushes: shown at the start (false), removed when it
+    // is complete (true).
+    BackupNoticeBox* BackupNotice() const;
+
+    // Whether the window has rested for 350 ms since its last minimise, maximise or restore.
+    bool IsWindowSettled() const { return settled_; }
+
+    // How the manual is opened (tests put a recorder here).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+
+    FunctionBar* FunctionsBar() const { return functionBar_; }
+    PageView* View() const { return view_; }
+    QAction* ExitAction() const { return exitAction_; }
+    QAction* StatusBarAction() const { return statusAction_; }
+    QAction* FunctionBarAction() const { return functionBarAction_; }
+    QAction* MidiDeviceAction() const { return midiAction_; }
+    QAction* PathSettingAction() const { return pathAction_; }
+    QAction* CustomizeAction() const { return customizeAction_; }
+    QAction* AboutAction() const { return aboutAction_; }
+    QAction* ContentsAction() const { return contentsAction_; }
+
+public slots:
+    void OpenMidiDeviceDialog();
+    void OpenPathSettingDialog();
+    void OpenCustomizeDialog();
+    void OpenAbout();
+    void OpenContents();
+    void OnUnsolicited(bool complete);
+
+signals:
+    // Space while the Pattern page is shown: start or stop pattern playback.
+    void playToggleRequested();
+    // The window is being minimised, maximised or restored (the Song page listens).
+    void windowStateChanging();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildPages();
+    QWidget* MakePage(int index);
+    void UpdateMidiStatus();
+    // The exit rebuild of the settings file; false when the file could not be replaced.
+    bool WriteSettingsAtExitNow();
+    bool IsSpaceForPlayback(QObject* watched, QEvent* event) const;
+
+    AppContext& app_;
+    FunctionBar* functionBar_ = nullptr;
+    PageView* view_ = nullptr;
+    std::array<DeviceFilePageWidget*, 4> devicePages_{};  // Pattern, Song, Kit, Configuration
+    BackupPageWidget* backupPage_ = nullptr;
+    QLabel* fullPath_ = nullptr;
+    QLabel* midiStatus_ = nullptr;
+    QPointer<BackupNoticeBox> notice_;
+
+    QAction* exitAction_ = nullptr;
+    QAction* statusAction_ = nullptr;
+    QAction* functionBarAction_ = nullptr;
+    QAction* midiAction_ = nullptr;
+    QAction* pathAction_ = nullptr;
+    QAction* customizeAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* contentsAction_ = nullptr;
+
+    QTimer* settleTimer_ = nullptr;
+    bool settled_ = true;
+    bool exitConfirmed_ = false;
+    bool shownBefore_ = false;
+    std::function<bool(const QUrl&)> openUrl_;
+
+    // In the demo the built-in module is chosen for this run only: the ports stored before
+    // are what the settings file keeps.
+    int storedMidiIn_ = 0;
+    int storedMidiOut_ = 0;
+    MidiPortNames storedPortNames_;
+};
+
+}  // namespace veldo::gui

@@ -1,0 +1,536 @@
+// The main window: start-up, pages and the function bar, keys, the status bar path, the exit
+// procedure, the backup notice and the demo mode.
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <thread>
+
+#include "BackupNoticeBox.h"
+#include "BackupPageWidget.h"
+#include "DeviceFilePageWidget.h"
+#include "EngineEvents.h"
+#include "FunctionBar.h"
+#include "GuiTestProgram.h"
+#include "MidiDeviceDialog.h"
+#include "PageView.h"
+#include "PathSettingDialog.h"
+#include "common/FileIo.h"
+#include "keymap/KeyMapping.h"
+#include "keymap/NoteTable.h"
+#include "kit/KitFile.h"
+#include "pattern/PatternLoad.h"
+#include "sim/ModuleStore.h"
+#include "sim/SimulatedModule.h"
+#include "song/SongFile.h"
+
+using namespace veldo;
+using namespace veldo::gui;
+using veldo::test::GuiProgram;
+using veldo::test::ModalWatch;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = ReadWholeFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+DeviceFilePageWidget* DevicePage(GuiProgram& p, int index) {
+    return qobject_cast<DeviceFilePageWidget*>(p.window->Page(index));
+}
+
+// Shows the window and makes it the active one again (the offscreen platform leaves no window
+// active once a modal dialog has closed).
+void ShowActive(GuiProgram& p) {
+    p.window->show();
+    p.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+}
+
+QStringList MenuTexts(QMenuBar* bar) {
+    QStringList texts;
+    for (QAction* menu : bar->actions()) {
+        texts << menu->text();
+        for (QAction* item : menu->menu()->actions())
+            if (!item->isSeparator()) texts << "  " + item->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Closing a test's window must not end the test program.
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void firstRunOnAnEmptyFolder();
+    void dataFoldersAreCreatedBelowAnExistingUploadFolder();
+    void menusCarryTheirCaptionsAndKeys();
+    void functionBarSwitchesPagesWhichKeepTheirState();
+    void spaceTogglesPlaybackOnlyOnThePatternPage();
+    void ctrlKeysOpenTheOptionDialogsFromAnyPage();
+    void functionBarMenuItemTracksTheBar();
+    void exitAnsweredNoKeepsTheSettingsFile();
+    void exitAnsweredYesRebuildsTheSettingsFile_data();
+    void exitAnsweredYesRebuildsTheSettingsFile();
+    void startUpPrefersThePortOfTheStoredName();
+    void startUpOpensNothingThatWasNeverChosen();
+    void statusBarShowsThePublishedPathFromAnyThread();
+    void backupNoticeComesAndGoesWithTheEngine();
+    void pushedFileShowsTheNoticeAndLandsInTheBackupFolder();
+    void demoModuleIsListedSelectedAndHoldsTheFactorySet();
+    void demoRunKeepsTheStoredPorts();
+    void factorySetIsReadableByTheEditors();
+    void contentsOpensTheManualOrSaysItIsMissing();
+};
+
+void TestMainWindow::firstRunOnAnEmptyFolder() {
+    GuiProgram p;
+    p.fake.inputs = {"USB In"};
+    p.fake.outputs = {"USB Out"};
+    p.Start();
+    p.window->OpenStartupPorts();
+    const Settings& s = p.app().settings;
+    const std::string home = p.home.path();
+
+    QCOMPARE(p.window->windowTitle(), QStringLiteral("VELDO PRO VORER RODUVUDEZ"));
+    QCOMPARE(s.patternFolder, home + "Upload/Ptn/");
+    QCOMPARE(s.kitFolder, home + "Upload/Kit/");
+    QCOMPARE(s.songFolder, home + "Upload/Song/");
+    QCOMPARE(s.configureFolder, home + "Upload/Map/");
+    QCOMPARE(s.configureFile, home + "Upload/Map/Config001.map");
+    // One level only: without an Upload folder the data folders cannot be made; Backup can.
+    QVERIFY(!PathExists(home + "Upload"));
+    QVERIFY(IsDirectory(home + "Backup"));
+    QCOMPARE(s.backupFolder, home + "Backup/");
+    const std::array<bool, 6> flags = {s.isGetFileInfo,  s.isCoverOrg,    s.isRemPtnFiles,
+                                       s.isRemSongFiles, s.isRemKitFiles, s.isRemMapFiles};
+    QCOMPARE(flags, (std::array<bool, 6>{true, false, true, true, true, true}));
+    // The selected indexes are 0, but a port never chosen is not opened.
+    QCOMPARE(s.midiIn, 0);
+    QCOMPARE(s.midiOut, 0);
+    QCOMPARE(p.fake.inputOpens, 0);
+    QCOMPARE(p.fake.outputOpens, 0);
+    QCOMPARE(s.tempo, 100u);
+
+    QCOMPARE(p.window->CurrentPage(), int(kPatternPage));
+    QCOMPARE(p.window->FunctionsBar()->CurrentPage(), int(kPatternPage));
+    QCOMPARE(p.window->Page(kPatternPage)->objectName(), QStringLiteral("PatternPage"));
+    QVERIFY(p.window->FullPathText().startsWith(QStringLiteral("Full Path: ")));
+}
+
+void TestMainWindow::dataFoldersAreCreatedBelowAnExistingUploadFolder() {
+    GuiProgram p;
+    std::filesystem::create_directory(p.home.path() + "Upload");
+    p.Start();
+    for (const char* folder : {"Upload/Ptn", "Upload/Kit", "Upload/Song", "Upload/Map", "Backup"})
+        QVERIFY2(IsDirectory(p.home.path() + folder), folder);
+}
+
+void TestMainWindow::menusCarryTheirCaptionsAndKeys() {
+    GuiProgram p;
+    p.Start();
+    const QStringList expected = {"&File",
+                                  "  Exit(&X)",
+                                  "&View",
+                                  "  Status(&S)",
+                                  "  &Function Bar",
+                                  "&Option",
+                                  "  &Midi Device\tCtrl + M",
+                                  "  &Path Setting\tCtrl + P",
+                                  "  &Customize...",
+                                  "&Help",
+                                  "  About VELDO PRO(&A)...",
+                                  "  &Contents\tF1"};
+    QCOMPARE(MenuTexts(p.window->menuBar()), expected);
+    QCOMPARE(p.window->MidiDeviceAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QCOMPARE(p.window->PathSettingAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(p.window->ContentsAction()->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(p.window->FunctionBarAction()->statusTip(),
+             QStringLiteral("Show/Hide the left side function bar"));
+    QVERIFY(p.window->StatusBarAction()->isChecked());
+}
+
+void TestMainWindow::functionBarSwitchesPagesWhichKeepTheirState() {
+    GuiProgram p;
+    p.Start();
+    const std::string kit = p.home.write("Mine.kit", std::string("KITH"));
+    p.dialogs.AnswerFile(kit);
+    DevicePage(p, kKitPage)->AddFile();
+
+    QTreeWidget* tree = p.window->FunctionsBar()->Tree();
+    QStringList items;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) items << tree->topLevelItem(i)->text(0);
+    QCOMPARE(items, (QStringList{"Pattern", "Song", "Kit", "Configuration", "Backup"}));
+
+    for (int index : {int(kKitPage), int(kBackupPage), int(kSongPage), int(kConfigurationPage),
+                      int(kPatternPage)}) {
+        tree->setCurrentItem(tree->topLevelItem(index));
+        QCOMPARE(p.window->CurrentPage(), index);
+        for (int other = 0; other < kPageCount; ++other)
+            QCOMPARE(p.window->View()->currentWidget() == p.window->Page(other), other == index);
+    }
+    // The Kit page kept its list while hidden.
+    QCOMPARE(DevicePage(p, kKitPage)->Logic().LocalPaths(), std::vector<std::string>{kit});
+    QVERIFY(qobject_cast<BackupPageWidget*>(p.window->Page(kBackupPage)));
+
+    // An index of 5 or more is ignored.
+    p.window->SelectPage(kPageCount);
+    QCOMPARE(p.window->CurrentPage(), int(kPatternPage));
+    p.window->SelectPage(kKitPage);
+    QCOMPARE(p.window->FunctionsBar()->CurrentPage(), int(kKitPage));
+}
+
+void TestMainWindow::spaceTogglesPlaybackOnlyOnThePatternPage() {
+    GuiProgram p;
+    p.Start();
+    QSignalSpy toggles(p.window.get(), &MainWindow::playToggleRequested);
+
+    QTest::keyClick(p.window->Page(kPatternPage), Qt::Key_Space);
+    QCOMPARE(toggles.count(), 1);
+    QTest::keyClick(p.window->FunctionsBar()->Tree(), Qt::Key_Space);
+    QCOMPARE(toggles.count(), 2);
+    // With a modifier it is not the play key.
+    QTest::keyClick(p.window->Page(kPatternPage), Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(toggles.count(), 2);
+
+    p.window->SelectPage(kKitPage);
+    QTest::keyClick(p.window->Page(kKitPage), Qt::Key_Space);
+    QTest::keyClick(p.window->FunctionsBar()->Tree(), Qt::Key_Space);
+    QCOMPARE(toggles.count(), 2);
+    QCOMPARE(p.window->CurrentPage(), int(kKitPage));  // consumed: the tree did not move
+
+    // A text field takes the blank as a character.
+    p.window->SelectPage(kPatternPage);
+    auto* field = new QLineEdit;
+    DevicePage(p, kPatternPage)->SetEditor(field);
+    QTest::keyClick(field, Qt::Key_Space);
+    QCOMPARE(toggles.count(), 2);
+    QCOMPARE(field->text(), QStringLiteral(" "));
+}
+
+void TestMainWindow::ctrlKeysOpenTheOptionDialogsFromAnyPage() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    for (int page : {int(kPatternPage), int(kKitPage), int(kBackupPage)}) {
+        p.window->SelectPage(page);
+        {
+            ShowActive(p);
+            ModalWatch<PathSettingDialog> watch([](PathSettingDialog* d) { d->reject(); });
+            QTest::keyClick(p.window.get(), Qt::Key_P, Qt::ControlModifier);
+            QCOMPARE(watch.seen, 1);
+        }
+        {
+            ShowActive(p);
+            ModalWatch<MidiDeviceDialog> watch([](MidiDeviceDialog* d) { d->reject(); });
+            QTest::keyClick(p.window.get(), Qt::Key_M, Qt::ControlModifier);
+            QCOMPARE(watch.seen, 1);
+        }
+    }
+    // P alone opens nothing (a dialog would block here until the watch closed it).
+    ShowActive(p);
+    ModalWatch<QDialog> watch([](QDialog* d) { d->reject(); });
+    QTest::keyClick(p.window.get(), Qt::Key_P);
+    QTest::keyClick(p.window.get(), Qt::Key_M);
+    QCOMPARE(watch.seen, 0);
+}
+
+void TestMainWindow::functionBarMenuItemTracksTheBar() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    QAction* item = p.window->FunctionBarAction();
+    FunctionBar* bar = p.window->FunctionsBar();
+    QVERIFY(item->isCheckable());
+    QVERIFY(item->isChecked());
+
+    item->trigger();
+    QVERIFY(bar->isHidden());
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QVERIFY(bar->isVisible());
+    QVERIFY(item->isChecked());
+    QCOMPARE(p.window->dockWidgetArea(bar), Qt::LeftDockWidgetArea);
+
+    // Docked on the right and hidden with its own close button, it comes back on the right.
+    p.window->addDockWidget(Qt::RightDockWidgetArea, bar);
+    bar->close();
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QCOMPARE(p.window->dockWidgetArea(bar), Qt::RightDockWidgetArea);
+    QVERIFY(bar->features().testFlag(QDockWidget::DockWidgetFloatable));
+    QCOMPARE(bar->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+}
+
+void TestMainWindow::exitAnsweredNoKeepsTheSettingsFile() {
+    GuiProgram p;
+    p.home.write("Cnfg_Pro.ini", std::string("[Old]\nkey=1\n"));
+    p.Start();
+    ShowActive(p);
+    const std::string before = ReadText(p.ini());
+
+    p.dialogs.AnswerYesNo(false);
+    QVERIFY(!p.window->close());
+    QVERIFY(p.window->isVisible());
+    QCOMPARE(p.dialogs.Questions(), std::vector<std::string>{"Are you sure to exit program? "});
+    QCOMPARE(ReadText(p.ini()), before);
+}
+
+void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile_data() {
+    QTest::addColumn<bool>("rememberKits");
+    QTest::newRow("kits remembered") << true;
+    QTest::newRow("kits forgotten") << false;
+}
+
+void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile() {
+    QFETCH(bool, rememberKits);
+    GuiProgram p;
+    p.home.write("Cnfg_Pro.ini", std::string("[Old]\nkey=1\n"));
+    p.fake.inputs = {"USB In"};
+    p.fake.outputs = {"USB Out"};
+    p.Start();
+    const std::string kit = p.home.write("Mine.kit", std::string("KITH"));
+    const std::string ptn = p.home.write("Mine.ptn", std::string("PTSH"));
+    p.dialogs.AnswerFile(kit);
+    DevicePage(p, kKitPage)->AddFile();
+    p.dialogs.AnswerFile(ptn);
+    DevicePage(p, kPatternPage)->AddFile();
+    p.window->ApplyMidiDeviceChoice(0, "USB In", 0, "USB Out");
+    p.app().settings.isRemKitFiles = rememberKits;
+    ShowActive(p);
+
+    p.dialogs.AnswerYesNo(true);
+    QVERIFY(p.window->close());
+    const std::string home = p.home.path();
+    const std::string kitSection = rememberKits ? "[Kit]\n1=" + kit + "\n\n" : "";
+    const std::string expected =
+        "[Customize]\nIsGetFileInfo=1\nIsCoverOrg=0\nIsRemPtnFiles=1\nIsRemSongFiles=1\n"
+        "IsRemKitFiles=" +
+        std::string(rememberKits ? "1" : "0") + "\nIsRemMapFiles=1\n\n" + kitSection +
+        "[Pattern]\n1=" + ptn +
+        "\n\n"
+        "[MidiDevice]\nMidiIn=0\nMidiOut=0\nMidiInName=USB In\nMidiOutName=USB Out\n\n"
+        "[PathSetting]\nPatternFolder=" +
+        home + "Upload/Ptn/\nSongFolder=" + home + "Upload/Song/\nKitFolder=" + home +
+        "Upload/Kit/\nConfigureFolder=" + home + "Upload/Map/\nConfigureFile=" + home +
+        "Upload/Map/Config001.map\nFolderForPlaySongs=" + home +
+        "Upload/Ptn/\n\n"
+        "[Backup]\nIsCustom=0\nSaveFolder=" +
+        home + "Backup/\nDisplayIndex=0\n";
+    QCOMPARE(ReadText(p.ini()), expected);
+    // Asked once: the window closes without a second question.
+    QCOMPARE(p.dialogs.Questions().size(), std::size_t{1});
+}
+
+void TestMainWindow::startUpPrefersThePortOfTheStoredName() {
+    GuiProgram p;
+    p.home.write("Cnfg_Pro.ini",
+                 std::string("[MidiDevice]\nMidiIn=0\nMidiOut=1\nMidiInName=Module In\n"
+                             "MidiOutName=Gone Out\n"));
+    p.fake.inputs = {"Through", "Other", "Module In"};
+    p.fake.outputs = {"Through", "Module Out"};
+    p.Start();
+    p.window->OpenStartupPorts();
+    QCOMPARE(p.fake.lastInput, 2);
+    QCOMPARE(p.app().settings.midiIn, 2);
+    // A name no longer listed leaves the stored index.
+    QCOMPARE(p.fake.lastOutput, 1);
+    QCOMPARE(p.app().settings.midiOut, 1);
+    QCOMPARE(p.app().portNames.out, std::string("Module Out"));
+}
+
+void TestMainWindow::startUpOpensNothingThatWasNeverChosen() {
+    GuiProgram p;
+    // An input stored beyond the devices there are, an output never chosen.
+    p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=5\n"));
+    p.fake.inputs = {"In"};
+    p.fake.outputs = {"Out"};
+    p.Start();
+    p.window->OpenStartupPorts();
+    QCOMPARE(p.fake.inputOpens, 0);
+    QCOMPARE(p.fake.outputOpens, 0);
+    QCOMPARE(p.app().settings.midiIn, 5);
+    QCOMPARE(p.app().settings.midiOut, 0);
+}
+
+void TestMainWindow::statusBarShowsThePublishedPathFromAnyThread() {
+    GuiProgram p;
+    p.Start();
+    QVERIFY(p.app().publishPath);
+    std::thread worker([&] { p.app().publishPath("/music/Kit001.kit"); });
+    worker.join();
+    QTRY_COMPARE(p.window->FullPathText(), QStringLiteral("Full Path: /music/Kit001.kit"));
+    p.app().publishPath("");
+    QTRY_COMPARE(p.window->FullPathText(), QStringLiteral("Full Path: "));
+}
+
+void TestMainWindow::backupNoticeComesAndGoesWithTheEngine() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    QVERIFY(!p.window->BackupNotice());
+
+    p.window->OnUnsolicited(false);
+    QPointer<BackupNoticeBox> box = p.window->BackupNotice();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->FirstLine(), QStringLiteral("Backing up now, Please wait  for a moment ......"));
+    QCOMPARE(box->SecondLine(), QStringLiteral("The uploaded files will be saved to: \n") +
+                                    QString::fromStdString(p.home.path() + "Backup/"));
+    // A second start keeps the one box.
+    p.window->OnUnsolicited(false);
+    QCOMPARE(p.window->BackupNotice(), box.data());
+
+    p.window->OnUnsolicited(true);
+    QVERIFY(!p.window->BackupNotice());
+    QVERIFY(!box);
+    p.window->OnUnsolicited(true);  // nothing left to remove
+    QVERIFY(!p.window->BackupNotice());
+
+    // The engine's notification comes from its own thread.
+    std::thread engine([&] { p.app().events.unsolicited(false); });
+    engine.join();
+    QTRY_VERIFY(p.window->BackupNotice());
+    std::thread done([&] { p.app().events.unsolicited(true); });
+    done.join();
+    QTRY_VERIFY(!p.window->BackupNotice());
+}
+
+void TestMainWindow::pushedFileShowsTheNoticeAndLandsInTheBackupFolder() {
+    GuiProgram p;
+    p.Start(true);
+    p.window->OpenStartupPorts();
+    std::vector<bool> noticeAt;  // whether the box stood after each notification
+    connect(
+        &p.app().events, &EngineEvents::unsolicited, p.window.get(),
+        [&](bool) { noticeAt.push_back(p.window->BackupNotice() != nullptr); },
+        Qt::QueuedConnection);
+
+    QVERIFY(p.demo->Module().PushFile("Kit002.kit"));
+    QTRY_COMPARE(noticeAt.size(), std::size_t{2});
+    QCOMPARE(noticeAt, (std::vector<bool>{true, false}));
+    const std::string backup = p.home.path() + "Backup/Kit002.kit";
+    QTRY_VERIFY(PathExists(backup));
+    QCOMPARE(*ReadWholeFile(backup), *ReadWholeFile(p.demo->StoreFolder() + "Kit002.kit"));
+}
+
+void TestMainWindow::demoModuleIsListedSelectedAndHoldsTheFactorySet() {
+    GuiProgram p;
+    p.Start(true);
+    p.window->OpenStartupPorts();
+    AppContext& app = p.app();
+    QCOMPARE(app.port.InputName(0), std::string("Demo Module"));
+    QCOMPARE(app.port.OutputName(0), std::string("Demo Module"));
+    QCOMPARE(app.portNames, (MidiPortNames{"Demo Module", "Demo Module"}));
+    QVERIFY(app.port.IsOutputOpen());
+    QCOMPARE(p.demo->StoreFolder(), p.home.path() + "DemoModule/");
+
+    std::vector<std::string> names, sizes;
+    QVERIFY(app.engine.GetFileNames(names, sizes));
+    const std::vector<std::string> expected = {
+        "Kit001.kit", "Kit002.kit",   "Kit003.kit",   "Ptn001.ptn",    "Ptn002.ptn",
+        "Ptn003.ptn", "Song001.song", "Song002.song", "Config001.map", "Config002.map"};
+    QCOMPARE(names, expected);
+    QVERIFY(p.dialogs.Messages().empty());
+
+    // An upload through the Kit page's logic brings the module's file over byte for byte.
+    std::filesystem::create_directories(app.settings.kitFolder);
+    app.engine.SetReceiveFolder(app.settings.kitFolder);
+    QVERIFY(app.engine.RequestFile("Kit003.kit"));
+    QCOMPARE(*ReadWholeFile(app.settings.kitFolder + "Kit003.kit"),
+             *ReadWholeFile(p.demo->StoreFolder() + "Kit003.kit"));
+}
+
+void TestMainWindow::demoRunKeepsTheStoredPorts() {
+    GuiProgram p;
+    p.home.write("Cnfg_Pro.ini",
+                 std::string("[MidiDevice]\nMidiIn=3\nMidiOut=2\nMidiInName=USB In\n"));
+    p.Start(true);
+    p.window->OpenStartupPorts();
+    QCOMPARE(p.app().settings.midiIn, 0);  // the demo module, for this run
+    p.dialogs.AnswerYesNo(true);
+    QVERIFY(p.window->close());
+    SettingsProfile stored(p.ini());
+    QCOMPARE(stored.GetString("MidiDevice", "MidiIn", ""), std::string("3"));
+    QCOMPARE(stored.GetString("MidiDevice", "MidiOut", ""), std::string("2"));
+    QCOMPARE(stored.GetString("MidiDevice", "MidiInName", ""), std::string("USB In"));
+    QCOMPARE(stored.GetString("MidiDevice", "MidiOutName", "none"), std::string("none"));
+}
+
+void TestMainWindow::factorySetIsReadableByTheEditors() {
+    veldo::test::TempDir store;
+    QVERIFY(WriteFactorySet(store.path()));
+    QCOMPARE(ListStore(store.path()).size(), std::size_t{10});
+
+    std::vector<std::string> kitNames;
+    for (const char* file : {"Kit001.kit", "Kit002.kit", "Kit003.kit"}) {
+        Kit kit;
+        QVERIFY2(LoadKit(store.file(file), kit).ok(), file);
+        QCOMPARE(kit.pads.size(), std::size_t{15});
+        kitNames.push_back(kit.name);
+    }
+    QCOMPARE(kitNames, (std::vector<std::string>{"Acoustic", "Rock", "Electro"}));
+
+    NoteTable table{};
+    QVERIFY(ReadNoteTable(store.file("Config001.map"), table));
+    KeyMapping gm = DefaultKeyMapping();  // the editor reads a file into its 15 rows
+    QVERIFY(LoadKeyMapping(store.file("Config002.map"), gm).ok());
+    QCOMPARE(gm.name, std::string("GM"));
+    QCOMPARE(gm.rows[12].outNote, std::optional<int>(36));
+
+    std::vector<std::string> patternNames;
+    for (const char* file : {"Ptn001.ptn", "Ptn002.ptn", "Ptn003.ptn"}) {
+        CPattern pattern;
+        PatternAttributes attributes;
+        QVERIFY2(LoadPatternIntoModel(store.file(file), table, pattern, attributes).ok(), file);
+        for (int section = 0; section < CPattern::kSectionCount; ++section) {
+            QCOMPARE(attributes.length[static_cast<std::size_t>(section)], 4);
+            QVERIFY(pattern.Section(section).CountPadNotes() > 8);
+        }
+        patternNames.push_back(attributes.name);
+    }
+    QCOMPARE(patternNames, (std::vector<std::string>{"Rock", "Funk", "Shuffle"}));
+
+    Song demo;
+    QVERIFY(LoadSong(store.file("Song001.song"), demo).ok());
+    QCOMPARE(demo.name(), std::string("Demo"));
+    QCOMPARE(demo.size(), std::size_t{6});
+    Song groove;
+    QVERIFY(LoadSong(store.file("Song002.song"), groove).ok());
+    QCOMPARE(KindOf(*groove.get(1)), StepKind::kAInsertFill);
+}
+
+void TestMainWindow::contentsOpensTheManualOrSaysItIsMissing() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    std::vector<QUrl> opened;
+    p.window->SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QTest::keyClick(p.window.get(), Qt::Key_F1);
+    QCOMPARE(p.dialogs.Messages(), std::vector<std::string>{"The manual is not installed: " +
+                                                            p.home.path() + "docs/index.html"});
+    QVERIFY(opened.empty());
+
+    std::filesystem::create_directory(p.home.path() + "docs");
+    const std::string manual = p.home.write("docs/index.html", std::string("<html></html>"));
+    QTest::keyClick(p.window.get(), Qt::Key_F1);
+    QCOMPARE(opened.size(), std::size_t{1});
+    QCOMPARE(opened[0], QUrl::fromLocalFile(QString::fromStdString(manual)));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"
