@@ -108,7 +108,12 @@ std::optional<std::string> DeviceFilePage::Edit(const std::vector<int>& selected
         if (!profile_.editMessage.empty()) dialogs_.ShowMessage(profile_.editMessage);
         return std::nullopt;
     }
-    return local_[static_cast<std::size_t>(rows.front())].path;
+    // The path of the first entry of that name: of two same-named rows from different folders
+    // the upper one is edited, whichever is selected.
+    const std::string& name = local_[static_cast<std::size_t>(rows.front())].name;
+    for (const LocalFileEntry& entry : local_)
+        if (entry.name == name) return entry.path;
+    return std::nullopt;
 }
 
 int DeviceFilePage::Delete(const std::vector<int>& selectedRows) {

@@ -222,6 +222,19 @@ TEST_F(DeviceFilePageTest, EditHandsOverTheFirstSelectedPathOrShowsThePagesMessa
     EXPECT_THAT(dialogs.Messages(), IsEmpty());
 }
 
+// Two rows named Kit060.kit from different folders: the upper one is edited, whichever is
+// selected.
+TEST_F(DeviceFilePageTest, EditOfTwoSameNamedRowsTakesTheUpperOne) {
+    Make(FileKindId::Kit);
+    const std::string upper = AddLocal("a", "Kit060.kit");
+    AddLocal("b", "Kit061.kit");
+    const std::string lower = AddLocal("c", "Kit060.kit");
+    ASSERT_NE(upper, lower);
+    EXPECT_EQ(page->Edit({2}), upper);
+    EXPECT_EQ(page->Edit({0}), upper);
+    EXPECT_EQ(page->Edit({1}), home.file("b/Kit061.kit"));
+}
+
 // ---- Update.
 
 TEST_F(DeviceFilePageTest, UpdateKeepsTheKindsNamesAsTheModuleSpellsThem) {
