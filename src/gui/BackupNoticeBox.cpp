@@ -1,4 +1,5 @@
 #include "BackupNoticeBox.h"
+#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,9 +12,6 @@
 namespace veldo::gui {
 
 namespace {
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 }  // namespace
 
 BackupNoticeBox::BackupNoticeBox(const QString& backupFolder, QWidget* parent)

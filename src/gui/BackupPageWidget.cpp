@@ -1,4 +1,5 @@
 #include "BackupPageWidget.h"
+#include "GuiSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,14 +35,7 @@ constexpr char kUploadTip[] = "Upload files";
 
 namespace {
 
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
-QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback, const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName),
-                            widget->style()->standardIcon(fallback));
-}
 
 constexpr int kStateColumn = 3;
 constexpr int kDisplayItems = static_cast<int>(std::size(kBackupDisplayItems));

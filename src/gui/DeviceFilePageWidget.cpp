@@ -1,4 +1,5 @@
 #include "DeviceFilePageWidget.h"
+#include "GuiSupport.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -33,11 +34,6 @@ constexpr char kModuleFiles[] = "Files on the module";
 
 namespace {
 
-// The desktop theme's icon where there is one, else the style's own.
-QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback, const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName),
-                            widget->style()->standardIcon(fallback));
-}
 
 QToolButton* ListButton(QWidget* parent, const char* objectName, const char* tip,
                         const char* themeName, QStyle::StandardPixmap fallback) {

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "GuiSupport.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -27,6 +28,8 @@
 #include "DeviceFilePageWidget.h"
 #include "EngineEvents.h"
 #include "FunctionBar.h"
+#include "KeyConfigEditorWidget.h"
+#include "KitEditorWidget.h"
 #include "MidiDeviceDialog.h"
 #include "PageView.h"
 #include "PathSettingDialog.h"
@@ -42,9 +45,6 @@ namespace veldo::gui {
 
 namespace {
 
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int kSettleMilliseconds = 350;
 constexpr int kFunctionBarWidth = 230;
@@ -186,6 +186,20 @@ QWidget* MainWindow::MakePage(int index) {
         auto* page = new DeviceFilePageWidget(
             ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
+        if (index == kKitPage) {
+            auto* editor = new KitEditorWidget(app_.dialogs);
+            page->SetEditor(editor);
+            connect(page, &DeviceFilePageWidget::editRequested, editor, &KitEditorWidget::Edit);
+        } else if (index == kConfigurationPage) {
+            auto* editor = new KeyConfigEditorWidget(app_);
+            page->SetEditor(editor);
+            connect(page, &DeviceFilePageWidget::editRequested, editor,
+                    &KeyConfigEditorWidget::Edit);
+            // Default with the factory file there makes the last local row current.
+            connect(editor, &KeyConfigEditorWidget::factoryFileLoaded, page, [page] {
+                page->Logic().ClickLocalRow(static_cast<int>(page->Logic().LocalList().size()) - 1);
+            });
+        }
         return page;
     }
     backupPage_ = new BackupPageWidget(app_, view_);

@@ -1,4 +1,5 @@
 #include "QtUserDialogs.h"
+#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,8 +10,6 @@
 namespace veldo::gui {
 
 namespace {
-
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Runs `f` on the UI thread and waits for it.
 template <class F>

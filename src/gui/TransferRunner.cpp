@@ -1,4 +1,5 @@
 #include "TransferRunner.h"
+#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,9 +26,6 @@ namespace veldo::gui {
 
 namespace {
 
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // How often a cancel is repeated while the engine is still inside an operation: a cancel that
 // reaches the engine just before the operation has begun is forgotten by it.

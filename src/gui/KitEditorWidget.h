@@ -1,0 +1,60 @@
+#pragma once
+// The Kit page's editor, below the page's two lists: the pad list of the 15 triggers, the kit's
+// and the shown pad's fields, the Repeat and Exclusive buttons, and New, Open, Save As and
+// Modify. It forwards every typed text, click and selection change to KitEditor and redraws
+// from what the logic answers; messages and file dialogs go through the user-dialog seam.
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+#include "kit/KitEditor.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace veldo::gui {
+
+class FileListView;
+
+class KitEditorWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitEditorWidget(UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~KitEditorWidget() override;
+
+    KitEditor& Logic() { return logic_; }
+    const KitEditor& Logic() const { return logic_; }
+    FileListView* PadList() const { return padList_; }
+    // The line edit of a field (Repeat and Exclusive have none: their buttons stand for them).
+    QLineEdit* Field(KitField field) const;
+
+public slots:
+    void New();
+    void Open();
+    void SaveAs();
+    void Modify();
+    // The page's Edit: loads `path` and puts the input focus into Kit Name.
+    void Edit(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    // Fields, Instrument cells, selection and the lit buttons, all from the logic.
+    void Redraw();
+    void RedrawSelection();
+    void ArrowTo(int row);
+
+    KitEditor logic_;
+    FileListView* padList_ = nullptr;
+    QGroupBox* padBox_ = nullptr;  // titled with the pad its fields show
+    std::array<QLineEdit*, kKitFieldCount> fields_{};
+    std::array<QPushButton*, 2> repeatButtons_{};     // OFF, ON
+    std::array<QPushButton*, 3> exclusiveButtons_{};  // OFF, Group1, Group2
+    bool redrawing_ = false;  // selection changes made by a redraw are not the user's
+};
+
+}  // namespace veldo::gui
