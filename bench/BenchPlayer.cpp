@@ -1,0 +1,254 @@
+// How exactly the pattern player keeps time, against a baseline that keeps time the way a
+// counting timer does (sleep 1 ms, count one millisecond, walk every note). Both play a
+// 300-note section looped at 100 and 255 BPM into a sink that notes the arrival of each
+// message; reported per note-on: the send-time error against its ideal time (p50, p99, max),
+// the drift (median error of the last 100 note-ons less that of the first 100), and the CPU share
+// of the playing thread (getrusage RUSAGE_THREAD). A first row shows what the machine allows:
+// a thread that only sleeps until absolute deadlines and notes how late it wakes.
+//
+//   bench_player [seconds per run]     (10 by default; several minutes for a real soak)
+//
+// Not a test: the figures depend on the machine and its load.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/PatternPassSource.h"
+#include "player/PatternSchedule.h"
+#include "player/PlayerRunner.h"
+#include "player/RunTimeline.h"
+#include "player/ThreadPriority.h"
+
+namespace veldo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+PlaySection BenchSection() {
+    CPatternSection section;
+    constexpr int kNotes = 300;
+    constexpr std::uint32_t kTicks = 8 * 192;
+    for (int i = 0; i < kNotes; ++i) {
+        const std::uint32_t tick = static_cast<std::uint32_t>(i) * kTicks / kNotes;
+        section.Add(i % 15, static_cast<std::int32_t>(tick / 192),
+                    std::make_shared<CNote>(tick, static_cast<std::uint8_t>(60 + i % 60)));
+    }
+    return SnapshotSection(section);
+}
+
+PlaySettings BenchSettings(int tempo) {
+    PlaySettings settings;
+    settings.tempo = tempo;
+    for (std::size_t i = 0; i < settings.table.size(); ++i)
+        settings.table[i] = static_cast<std::uint8_t>(36 + i % 64);
+    return settings;
+}
+
+struct Figures {
+    std::size_t noteOns = 0;
+    double p50 = 0, p99 = 0, max = 0, drift = 0, cpuShare = 0;
+    std::size_t dueMismatches = 0;  // runner only: deadlines that differ from the schedule's
+    bool realtime = false;
+};
+
+Figures Summarise(std::vector<double> errors, double cpuSeconds, double wallSeconds) {
+    Figures f;
+    f.noteOns = errors.size();
+    if (errors.empty()) return f;
+    // Drift: the median error of the last 100 note-ons less that of the first 100 (medians, so
+    // that one late wake-up does not pass for drift).
+    const std::size_t edge = std::min<std::size_t>(100, errors.size());
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const auto span = static_cast<std::ptrdiff_t>(edge);
+    f.drift = median({errors.end() - span, errors.end()}) -
+              median({errors.begin(), errors.begin() + span});
+    std::sort(errors.begin(), errors.end());
+    f.p50 = errors[errors.size() / 2];
+    f.p99 = errors[std::min(errors.size() - 1, errors.size() * 99 / 100)];
+    f.max = errors.back();
+    f.cpuShare = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0;
+    return f;
+}
+
+struct Arrival {
+    std::uint32_t message;
+    Clock::time_point due;
+    Clock::time_point at;
+};
+
+Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds length) {
+    std::mutex mutex;
+    std::vector<Arrival> arrivals;
+    arrivals.reserve(1 << 20);
+    double cpuFirst = -1, cpuLast = 0;
+    Clock::time_point wallFirst{}, wallLast{};
+    // The thread's CPU time is read at the first message and at the closing one, so that the
+    // measuring costs nothing in between.
+    auto sink = [&](std::uint32_t message, Clock::time_point due) {
+        const auto at = Clock::now();
+        std::lock_guard lock(mutex);
+        arrivals.push_back({message, due, at});
+        if (cpuFirst < 0) {
+            cpuFirst = ThreadCpuSeconds();
+            wallFirst = at;
+        } else if (message == PatternCloseMessages().front()) {
+            cpuLast = ThreadCpuSeconds();
+            wallLast = at;
+        }
+    };
+    auto source = std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section));
+    Figures figures;
+    {
+        PlayerRunner runner(PlayerRunner::TimedSink(sink), source, BenchSettings(tempo));
+        figures.realtime = runner.Realtime();
+        runner.SetLoop(true);
+        runner.TogglePlay();
+        std::this_thread::sleep_for(length);
+        runner.Stop();
+        runner.Sync();
+    }
+
+    // The ideal times come from the schedule itself, laid out in advance from the run's start.
+    const auto pass = BuildPatternPass(section, BenchSettings(tempo), 0);
+    const auto passes = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(length).count() / pass->DurationMs() +
+        2);
+    const RunSchedule ideal = ScheduleRun(PatternRunPlan(section, BenchSettings(tempo), 0, passes));
+    std::vector<std::int64_t> idealMs;
+    for (const ScheduledMessage& m : ideal.messages)
+        if (IsSoundingNoteOn(m.message)) idealMs.push_back(m.ms);
+
+    std::lock_guard lock(mutex);
+    const Clock::time_point start = arrivals.front().due;
+    std::vector<double> errors;
+    for (const Arrival& a : arrivals) {
+        if (!IsSoundingNoteOn(a.message) || errors.size() >= idealMs.size()) continue;
+        const Clock::time_point should = start + std::chrono::milliseconds(idealMs[errors.size()]);
+        if (a.due != should) ++figures.dueMismatches;
+        errors.push_back(Ms(a.at - should));
+    }
+    const Figures summary = Summarise(errors, cpuLast - cpuFirst,
+                                      std::chrono::duration<double>(wallLast - wallFirst).count());
+    figures.noteOns = summary.noteOns;
+    figures.p50 = summary.p50, figures.p99 = summary.p99, figures.max = summary.max;
+    figures.drift = summary.drift, figures.cpuShare = summary.cpuShare;
+    return figures;
+}
+
+// The counting timer: sleep 1 ms, take it for one millisecond, walk every note.
+Figures RunBaseline(const PlaySection& section, int tempo, std::chrono::seconds length) {
+    const PlaySettings settings = BenchSettings(tempo);
+    std::vector<double> errors;
+    errors.reserve(1 << 20);
+    double cpu = 0, wall = 0;
+    bool realtime = false;
+    std::vector<std::uint32_t> sent;
+    sent.reserve(1 << 20);
+    std::thread player([&] {
+        TightenTimerSlack();
+        realtime = RequestRealtime(20);
+        const double cpuStart = ThreadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        std::int64_t elapsed = 0;
+        std::int64_t callbacks = 0;
+        while (Clock::now() - start < length) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++callbacks;
+            const double msPerTick = MsPerTick(tempo);
+            std::uint32_t lastTime = 0;
+            for (int pad = 0; pad < 15; ++pad) {
+                const auto& notes = section.pads[static_cast<std::size_t>(pad)];
+                for (const PlayNote& note : notes) {
+                    if (static_cast<std::int64_t>(note.time * msPerTick) != elapsed) continue;
+                    sent.push_back(PatternNoteOn(settings, pad, note.velocity));
+                    const Clock::time_point should = start + std::chrono::milliseconds(callbacks);
+                    errors.push_back(Ms(Clock::now() - should));
+                }
+                if (!notes.empty()) lastTime = std::max(lastTime, notes.back().time);
+            }
+            ++elapsed;
+            const double end = lastTime * msPerTick + (192 - lastTime % 192) * msPerTick;
+            if (static_cast<double>(elapsed) > end) elapsed = 0;
+        }
+        cpu = ThreadCpuSeconds() - cpuStart;
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    player.join();
+    Figures figures = Summarise(errors, cpu, wall);
+    figures.realtime = realtime;
+    return figures;
+}
+
+// What the machine allows: a thread set up as the runner's that only sleeps until absolute
+// deadlines 7 ms apart and notes how late it wakes.
+Figures RunFloor(std::chrono::seconds length) {
+    std::vector<double> errors;
+    double cpu = 0, wall = 0;
+    bool realtime = false;
+    std::thread sleeper([&] {
+        TightenTimerSlack();
+        realtime = RequestRealtime(20);
+        const double cpuStart = ThreadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        for (Clock::time_point due = start + std::chrono::milliseconds(7); due - start < length;
+             due += std::chrono::milliseconds(7)) {
+            std::this_thread::sleep_until(due);
+            errors.push_back(Ms(Clock::now() - due));
+        }
+        cpu = ThreadCpuSeconds() - cpuStart;
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    sleeper.join();
+    Figures figures = Summarise(errors, cpu, wall);
+    figures.realtime = realtime;
+    return figures;
+}
+
+void Print(const char* what, int tempo, const Figures& f) {
+    const std::string rate = tempo ? std::to_string(tempo) + " BPM" : "-";
+    std::printf("%-9s %8s  %7zu  %8.3f  %8.3f  %8.3f  %9.3f  %6.2f%%  %s%s\n", what, rate.c_str(),
+                f.noteOns, f.p50, f.p99, f.max, f.drift, 100.0 * f.cpuShare,
+                f.realtime ? "SCHED_FIFO" : "normal",
+                f.dueMismatches ? "  (deadlines differ from the schedule!)" : "");
+}
+
+}  // namespace
+}  // namespace veldo
+
+int main(int argc, char** argv) {
+    using namespace veldo;
+    const long seconds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10;
+    const std::chrono::seconds length(std::max(1L, seconds));
+    const PlaySection section = BenchSection();
+    std::printf("300 notes over 8 beats, looped, %ld s per run; errors in ms\n", length.count());
+    std::printf("%-9s %8s  %7s  %8s  %8s  %8s  %9s  %7s  %s\n", "player", "tempo", "events", "p50",
+                "p99", "max", "drift", "cpu", "scheduling");
+    Print("sleep", 0, RunFloor(length));
+    for (const int tempo : {100, 255}) {
+        Print("runner", tempo, RunRunner(section, tempo, length));
+        Print("counting", tempo, RunBaseline(section, tempo, length));
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+// Start-up of the desktop app against a minimal Qt 6 window, in the same way: a process that
+// builds its window, shows it and ends as soon as the window system has exposed it.
+//
+//   xvfb-run -a /usr/bin/time -v ./build/bench/bench_startup minimal
+//   xvfb-run -a /usr/bin/time -v ./build/bench/bench_startup veldo [DIR]
+//
+// `veldo` starts the app with the demo module in DIR (a fresh folder when none is given: the
+// first start also writes the demo module's factory files). Prints the milliseconds from the
+// start of main to the window's first expose; /usr/bin/time gives the peak resident memory
+// ("Maximum resident set size").
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "AppSession.h"
+#include "DemoModule.h"
+#include "MainWindow.h"
+#include "QtUserDialogs.h"
+#include "TempDir.h"
+
+namespace {
+
+// Ends the run once the window is on screen.
+class ShownWatch : public QObject {
+public:
+    ShownWatch(QWidget* window, std::chrono::steady_clock::time_point start) : start_(start) {
+        window->winId();  // makes the native window, whose expose tells that it is on screen
+        window->windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            if (!reported_) {
+                reported_ = true;
+                const auto ms = std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start_)
+                                    .count();
+                std::printf("first shown window after %.1f ms\n", ms);
+                std::fflush(stdout);
+                // Ends at once: an orderly quit would ask the exit question.
+                QTimer::singleShot(0, [] { std::_Exit(0); });
+            }
+        }
+        return false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string_view which = argc > 1 ? argv[1] : "veldo";
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    if (which == "minimal") {
+        QWidget window;
+        window.resize(1280, 800);
+        ShownWatch watch(&window, start);
+        window.show();
+        return QApplication::exec();
+    }
+    veldo::test::TempDir fresh;
+    std::string home = argc > 2 ? std::string(argv[2]) : fresh.path();
+    if (home.back() != '/') home += '/';
+    veldo::gui::DemoModule demo(home);
+    veldo::gui::QtUserDialogs dialogs;
+    veldo::gui::AppSession session(home, demo.Backend(), dialogs, true);
+    veldo::gui::MainWindow window(session.Context());
+    dialogs.SetParent(&window);
+    ShownWatch watch(&window, start);
+    window.show();
+    window.OpenStartupPorts();
+    return QApplication::exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The pattern player's source: the editor's latest snapshot of the shown section. The editor
+// hands a new snapshot after every edit from its own thread; the runner takes the latest at
+// each pass boundary (and at Play and seek), so an edit is heard from the next pass on and the
+// runner never waits for the editor.
+
+#include <atomic>
+#include <memory>
+
+#include "player/PassSource.h"
+#include "player/PlaySection.h"
+
+namespace veldo {
+
+class PatternPassSource final : public PassSource {
+public:
+    PatternPassSource();
+    explicit PatternPassSource(std::shared_ptr<const PlaySection> section);
+
+    // Any thread.
+    void SetSection(std::shared_ptr<const PlaySection> section);
+    std::shared_ptr<const PlaySection> Section() const;
+
+    std::vector<std::uint32_t> OpenMessages(const PlaySettings& settings) const override;
+    std::vector<std::uint32_t> CloseMessages(const PlaySettings& settings) const override;
+    std::vector<std::uint32_t> VolumeMessages(const PlaySettings& settings) const override;
+    int NoteOffPeriodMs(const PlaySettings& settings) const override;
+    std::optional<Pass> PassFrom(std::uint32_t position, const PlaySettings& settings) override;
+    std::optional<Pass> PassAfter(const Pass& done, bool loop,
+                                  const PlaySettings& settings) override;
+    std::optional<Pass> Retime(const Pass& current, std::int64_t nextElapsed,
+                               const PlaySettings& settings) override;
+
+private:
+    std::optional<Pass> Begin(std::uint32_t position, const PlaySettings& settings);
+
+    std::atomic<std::shared_ptr<const PlaySection>> latest_;
+    // The snapshot the current pass was built from (runner thread only).
+    std::shared_ptr<const PlaySection> playing_;
+};
+
+}  // namespace veldo

@@ -1,0 +1,17 @@
+#pragma once
+// Playing a fixed plan to the end, for the command line: the plan's passes one after another
+// on a PlayerRunner, so it sounds exactly as the MIDI file of the same plan reads.
+
+#include <atomic>
+
+#include "player/PlayerRunner.h"
+
+namespace veldo {
+
+// Plays `plan` through `sink` and returns when its last message is sent: true then. When
+// `cancel` turns true first, playing stops at once (the sounding notes are released and the
+// plan's closing messages sent) and the answer is false.
+bool PlaySchedule(const RunPlan& plan, PlayerRunner::Sink sink,
+                  const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace veldo
