@@ -146,7 +146,6 @@ void BackupPageWidget::BuildLayout() {
     connect(list_, &QAbstractItemView::clicked, this, &BackupPageWidget::ListClicked);
 }
 
-void BackupPageWidget::SaveState() { logic_.SaveSettings(app_.profile); }
 
 void BackupPageWidget::Redraw() {
     redrawing_ = true;

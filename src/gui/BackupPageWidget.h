@@ -27,9 +27,6 @@ public:
     explicit BackupPageWidget(AppContext& app, QWidget* parent = nullptr);
     ~BackupPageWidget() override;
 
-    // Program exit: the "Backup" section (IsCustom, SaveFolder, DisplayIndex).
-    void SaveState();
-
     BackupPage& Logic() { return logic_; }
     const BackupPage& Logic() const { return logic_; }
     TransferRunner& Runner() { return runner_; }

@@ -185,7 +185,6 @@ void DeviceFilePageWidget::SetEditor(QWidget* editor) {
     if (editor_) editorLayout_->addWidget(editor_);
 }
 
-void DeviceFilePageWidget::SaveState() { logic_.SaveRememberedList(app_.profile, app_.settings); }
 
 void DeviceFilePageWidget::Publish(const std::string& path) {
     app_.settings.fullPathText = path;

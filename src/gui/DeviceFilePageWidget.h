@@ -26,9 +26,6 @@ public:
                          QWidget* parent = nullptr);
     ~DeviceFilePageWidget() override;
 
-    // Program exit: writes the local list to the page's section when its remember flag is set.
-    void SaveState();
-
     // Puts `editor` below the lists, in the page's lower half, and takes it over; an editor
     // set before is deleted. Null leaves the lower half empty.
     void SetEditor(QWidget* editor);

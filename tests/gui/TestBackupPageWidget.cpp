@@ -230,10 +230,10 @@ private slots:
                  QString::fromStdString(other + "/"));
 
         Child<QComboBox>(*page, "displayBox")->setCurrentIndex(4);
-        page->SaveState();
-        QCOMPARE(rig->profile.GetString("Backup", "SaveFolder", ""), other + "/");
-        QCOMPARE(rig->profile.GetString("Backup", "IsCustom", ""), std::string("1"));
-        QCOMPARE(rig->profile.GetString("Backup", "DisplayIndex", ""), std::string("4"));
+        // What the exit writes to the "Backup" section.
+        QCOMPARE(page->Logic().SaveFolder(), other + "/");
+        QVERIFY(page->Logic().IsCustom());
+        QCOMPARE(page->Logic().DisplayIndex(), 4);
     }
 };
 

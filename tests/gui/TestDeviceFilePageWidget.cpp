@@ -336,12 +336,13 @@ private slots:
         QCOMPARE(ToQt(rig->dialogs.Messages()), QStringList{"Please select a kit to edit "});
     }
 
-    void saveStateRemembersTheListAndANewPageRestoresIt() {
+    void rememberedListComesBackOnANewPage() {
         Make(FileKindId::Pattern);
         std::vector<std::string> paths;
         for (const char* name : {"Ptn061.ptn", "Ptn062.ptn", "Ptn063.ptn"})
             paths.push_back(AddLocal("p", name));
-        page->SaveState();
+        // At exit the list goes into the page's section (settings/WriteSettingsAtExit).
+        QVERIFY(WriteRememberedFiles(rig->profile, "Pattern", page->Logic().LocalPaths()));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(rig->profile.GetString("Pattern", std::to_string(i + 1).c_str(), ""),
                      paths[static_cast<std::size_t>(i)]);

@@ -44,15 +44,6 @@ BackupPage::BackupPage(FileTransfer& transfer, UserDialogs& dialogs, SettingsPro
     displayIndex_ = static_cast<int>(store.GetUInt(keys::kBackup, keys::kDisplayIndex, 0, 10));
 }
 
-bool BackupPage::SaveSettings(SettingsProfile& store) const {
-    const std::string folder =
-        saveFolder_.empty() ? programFolder_ + kBackupFolderName : saveFolder_;
-    bool ok = store.WriteBool(keys::kBackup, keys::kIsCustom, isCustom_);
-    ok = store.WriteString(keys::kBackup, keys::kSaveFolder, folder.c_str()) && ok;
-    ok = store.WriteInt(keys::kBackup, keys::kDisplayIndex, displayIndex_, 10) && ok;
-    return ok;
-}
-
 bool BackupPage::GetInfo() {
     getInfoDone_ = true;
     names_.clear();

@@ -65,10 +65,6 @@ public:
     void SetRowChanged(RowChanged callback) { rowChanged_ = std::move(callback); }
     void SetProgressChanged(ProgressChanged callback) { progressChanged_ = std::move(callback); }
 
-    // Page destruction: IsCustom, SaveFolder (the default when the folder is empty) and
-    // DisplayIndex.
-    bool SaveSettings(SettingsProfile& store) const;
-
     // ---- Get Info and Display.
 
     // Fetches the module's list and shows the files that pass the filter. False, with the list

@@ -230,11 +230,6 @@ std::vector<std::string> DeviceFilePage::LocalPaths() const {
     return paths;
 }
 
-bool DeviceFilePage::SaveRememberedList(SettingsProfile& store, const Settings& settings) const {
-    if (!(settings.*profile_.remember) || local_.empty()) return true;
-    return WriteRememberedFiles(store, profile_.rememberedSection, LocalPaths());
-}
-
 void DeviceFilePage::Publish() {
     if (publish_) publish_(CurrentPath());
 }

@@ -105,9 +105,6 @@ public:
 
     // The local paths in list order (what the exit rebuild remembers).
     std::vector<std::string> LocalPaths() const;
-    // Writes the local paths to the page's section when its remember flag is set and the list
-    // is not empty.
-    bool SaveRememberedList(SettingsProfile& store, const Settings& settings) const;
 
 private:
     void Publish();

@@ -561,7 +561,8 @@ TEST_F(DeviceFilePageTest, RememberedListRoundTripsThroughTheSettingsFile) {
     const std::string a = AddLocal("r", "Config002.map");
     const std::string b = AddLocal("q", "Config001.map");
     const std::string c = AddLocal("r", "Config005.map");
-    ASSERT_TRUE(page->SaveRememberedList(store, settings));
+    // At exit the page's list goes into its section (settings/WriteSettingsAtExit).
+    ASSERT_TRUE(WriteRememberedFiles(store, "Key Configuration", page->LocalPaths()));
     EXPECT_EQ(store.GetKeyNames("Key Configuration"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(store.GetString("Key Configuration", "1", ""), a);
     EXPECT_EQ(store.GetString("Key Configuration", "2", ""), b);
@@ -575,20 +576,6 @@ TEST_F(DeviceFilePageTest, RememberedListRoundTripsThroughTheSettingsFile) {
     EXPECT_EQ(page->CurrentIndex(), 1);
     EXPECT_THAT(published, ElementsAre(c));
     EXPECT_THAT(page->LocalPaths(), ElementsAre(a, c));
-}
-
-TEST_F(DeviceFilePageTest, NothingIsRememberedWithoutTheFlagOrWithAnEmptyList) {
-    settings.isRemKitFiles = false;
-    Make(FileKindId::Kit);
-    AddLocal("r", "Kit001.kit");
-    ASSERT_TRUE(page->SaveRememberedList(store, settings));
-    EXPECT_THAT(store.GetKeyNames("Kit"), IsEmpty());
-
-    settings.isRemKitFiles = true;
-    page->Clear();
-    ASSERT_TRUE(page->SaveRememberedList(store, settings));
-    EXPECT_THAT(store.GetKeyNames("Kit"), IsEmpty());
-    EXPECT_FALSE(std::filesystem::exists(store.PathName()));
 }
 
 TEST_F(DeviceFilePageTest, TheListIsNotRestoredWithoutTheFlag) {
