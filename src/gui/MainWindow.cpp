@@ -429,8 +429,9 @@ bool MainWindow::WriteSettingsAtExitNow() {
         values.midiOut = storedMidiOut_;
         names = storedPortNames_;
     }
-    if (!WriteSettingsAtExit(app_.profile, values, pages, app_.programFolder)) return false;
-    return WriteMidiPortNames(app_.profile, names);
+    pages.midiInName = names.in;
+    pages.midiOutName = names.out;
+    return WriteSettingsAtExit(app_.profile, values, pages, app_.programFolder);
 }
 
 }  // namespace veldo::gui

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "settings/OptionRules.h"
+
 #include <sys/stat.h>
 
 #include <string>
@@ -116,6 +118,7 @@ bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const Exit
     if (s.isRemPtnFiles) WriteRememberedFiles(profile, keys::kPattern, pages.patternFiles);
     profile.WriteInt(keys::kMidiDevice, keys::kMidiIn, s.midiIn, 10);
     profile.WriteInt(keys::kMidiDevice, keys::kMidiOut, s.midiOut, 10);
+    WriteMidiPortNames(profile, {pages.midiInName, pages.midiOutName});
     profile.WriteString(keys::kPathSetting, keys::kPatternFolder, s.patternFolder.c_str());
     profile.WriteString(keys::kPathSetting, keys::kSongFolder, s.songFolder.c_str());
     profile.WriteString(keys::kPathSetting, keys::kKitFolder, s.kitFolder.c_str());

@@ -116,6 +116,10 @@ struct ExitState {
     bool backupIsCustom = false;
     std::string backupSaveFolder;  // the folder shown on the Backup page
     int backupDisplayIndex = 0;
+    // The names of the chosen MIDI ports, beside their indexes ("MidiInName", "MidiOutName");
+    // empty: not written.
+    std::string midiInName;
+    std::string midiOutName;
 };
 
 // The exit rebuild: a fresh file holding the Customize flags, then what the pages write as they

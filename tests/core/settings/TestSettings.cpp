@@ -310,6 +310,19 @@ TEST(ExitRebuild, EmptySaveFolderIsWrittenAsTheDefault) {
     EXPECT_EQ(home.profile.GetUInt(keys::kBackup, keys::kDisplayIndex, 9, 10), 0u);
 }
 
+// The chosen ports' names go into the same one replace, beside their indexes.
+TEST(ExitRebuild, PortNamesFollowTheIndexes) {
+    ProgramFolder home;
+    ExitState e = SampleExitState();
+    e.midiInName = "VELDO PRO MIDI 1";
+    e.midiOutName = "VELDO PRO MIDI 2";
+    ASSERT_TRUE(WriteSettingsAtExit(home.profile, SampleSettings(), e, home.root));
+    EXPECT_EQ(home.profile.GetKeyNames(keys::kMidiDevice),
+              (std::vector<std::string>{"MidiIn", "MidiOut", "MidiInName", "MidiOutName"}));
+    EXPECT_EQ(home.profile.GetString(keys::kMidiDevice, "MidiOutName", ""), "VELDO PRO MIDI 2");
+    EXPECT_EQ(test::FolderContents(home.root), (std::vector<std::string>{"Cnfg_Pro.ini"}));
+}
+
 TEST(ExitRebuild, ADeletedRememberedFileLeavesTheFileAtTheNextExit) {
     ProgramFolder home;
     const auto kept = home.dir.write("Kit051.kit", std::string("a"));
