@@ -114,9 +114,9 @@ void DeviceFilePageWidget::BuildLayout() {
         {"deleteButton", caption::kDelete, "list-remove", QStyle::SP_TrashIcon,
          &DeviceFilePageWidget::Delete},
     };
-    for (const auto& spec : localButtons) {
-        QToolButton* button = ListButton(this, spec.name, spec.tip, spec.theme, spec.fallback);
-        connect(button, &QToolButton::clicked, this, spec.slot);
+    for (const auto& entry : localButtons) {
+        QToolButton* button = ListButton(this, entry.name, entry.tip, entry.theme, entry.fallback);
+        connect(button, &QToolButton::clicked, this, entry.slot);
         localHeader->addWidget(button);
     }
     auto* localPane = new QVBoxLayout;

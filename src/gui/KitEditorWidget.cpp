@@ -131,25 +131,25 @@ void KitEditorWidget::BuildLayout() {
     // A line edit per field, with the input limit the logic gives it. Fields go in label-field
     // pairs, three grid columns a pair: label, field and a gap.
     const int gap = fontMetrics().averageCharWidth() * 2;
-    const auto makeField = [this, gap](const FieldSpec& spec, QGridLayout* grid, int row,
+    const auto makeField = [this, gap](const FieldSpec& def, QGridLayout* grid, int row,
                                        int pair) {
         const int column = 3 * pair;
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(spec.objectName));
-        const std::size_t limit = KitFieldLimit(spec.field);
+        edit->setObjectName(QString::fromLatin1(def.objectName));
+        const std::size_t limit = KitFieldLimit(def.field);
         if (limit > 0) {
             edit->setMaxLength(static_cast<int>(limit));
             // As wide as its longest text and a little more, however large the font.
-            const bool name = spec.field == KitField::KitName;
+            const bool name = def.field == KitField::KitName;
             edit->setFixedWidth(FieldWidth(edit, name ? QChar('M') : QChar('8'),
                                            std::max<int>(static_cast<int>(limit) + 1, 4)));
         }
-        auto* label = new QLabel(QString::fromLatin1(spec.label), this);
+        auto* label = new QLabel(QString::fromLatin1(def.label), this);
         label->setBuddy(edit);
         grid->addWidget(label, row, column);
         grid->addWidget(edit, row, column + 1);
         grid->setColumnMinimumWidth(column + 2, gap);
-        const KitField field = spec.field;
+        const KitField field = def.field;
         connect(edit, &QLineEdit::textEdited, this,
                 [this, field](const QString& text) { logic_.SetText(field, text.toStdString()); });
         fields_[Index(field)] = edit;
