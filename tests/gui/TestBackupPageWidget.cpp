@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "WidgetDriving.h"
+
 #include "BackupPageWidget.h"
 #include "FileListView.h"
 #include "LinkedModuleRig.h"
@@ -15,6 +17,8 @@
 
 namespace veldo::gui {
 namespace {
+
+using namespace veldo::test;
 
 using test::LinkedModuleRig;
 using test::Pattern;
@@ -25,15 +29,7 @@ QStringList Column(const FileListView* list, int column) {
     return cells;
 }
 
-QStringList ToQt(const std::vector<std::string>& texts) {
-    QStringList list;
-    for (const auto& t : texts) list << QString::fromStdString(t);
-    return list;
-}
 
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <class T = QAbstractButton>
 T* Child(QWidget& page, const char* name) {

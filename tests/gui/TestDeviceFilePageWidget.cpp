@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "WidgetDriving.h"
+
 #include "DeviceFilePageWidget.h"
 #include "FileListView.h"
 #include "LinkedModuleRig.h"
@@ -14,6 +16,8 @@
 
 namespace veldo::gui {
 namespace {
+
+using namespace veldo::test;
 
 using test::LinkedModuleRig;
 using test::Pattern;
@@ -35,17 +39,7 @@ QStringList Titles(const FileListView* list) {
     return titles;
 }
 
-QStringList ToQt(const std::vector<std::string>& texts) {
-    QStringList list;
-    for (const auto& t : texts) list << QString::fromStdString(t);
-    return list;
-}
 
-void Press(QWidget& page, const char* button) {
-    auto* b = page.findChild<QAbstractButton*>(QString::fromLatin1(button));
-    QVERIFY2(b, button);
-    b->click();
-}
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "WidgetDriving.h"
 #include <filesystem>
 
 #include "DeviceFilePageWidget.h"
@@ -21,35 +23,12 @@
 namespace veldo::gui {
 namespace {
 
-QStringList ToQt(const std::vector<std::string>& texts) {
-    QStringList list;
-    for (const auto& t : texts) list << QString::fromStdString(t);
-    return list;
-}
+using namespace veldo::test;
 
-void Type(QLineEdit* edit, const QString& text) {
-    QVERIFY(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
-void Press(QWidget& root, const char* name) {
-    auto* button = root.findChild<QAbstractButton*>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    button->click();
-}
 
-void ClickRow(FileListView* list, int row) {
-    const QRect rect = list->visualItemRect(list->topLevelItem(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
-QStringList Row(const FileListView* list, int row) {
-    QStringList cells;
-    for (int c = 0; c < list->columnCount(); ++c) cells << list->Cell(row, c);
-    return cells;
-}
+
 
 // A mapping file with `notes` on the first rows (the rest keep the factory notes).
 std::string WriteMap(const std::string& path, const std::string& name,

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "WidgetDriving.h"
 #include <filesystem>
 
 #include "DeviceFilePageWidget.h"
@@ -23,32 +25,13 @@
 namespace veldo::gui {
 namespace {
 
+using namespace veldo::test;
+
 using namespace std::chrono_literals;
 
-QStringList ToQt(const std::vector<std::string>& texts) {
-    QStringList list;
-    for (const auto& t : texts) list << QString::fromStdString(t);
-    return list;
-}
 
-// Replaces a field's text the way a user does: select everything, delete it, type.
-void Type(QLineEdit* edit, const QString& text) {
-    QVERIFY(edit);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
-void Press(QWidget& root, const char* name) {
-    auto* button = root.findChild<QAbstractButton*>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    button->click();
-}
 
-void ClickRow(FileListView* list, int row) {
-    const QRect rect = list->visualItemRect(list->topLevelItem(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 QString LabelOf(const QWidget& root, const QWidget* buddy) {
     for (const QLabel* label : root.findChildren<QLabel*>())
