@@ -404,7 +404,8 @@ bool PatternEditor::PasteRow(int fromSection, int fromRow, int toRow) {
             Touch();
             return false;
         }
-        Shown().Add(toRow, note->BeatIndex(), std::move(note));
+        const std::int32_t beat = note->BeatIndex();
+        Shown().Add(toRow, beat, std::move(note));
     }
     Touch();
     return true;

@@ -360,8 +360,9 @@ TEST_F(PatternEditorTest, PasteReplacesANoteAtTheSameTickWithoutCounting) {
 }
 
 TEST_F(PatternEditorTest, PasteAllCopiesEveryRowOfAnotherSectionUpToTheLimit) {
-    PaintRow(0, 3);
-    PaintRow(7, 2);
+    // Between the columns PaintRow uses, so that no pasted note meets one at its tick.
+    for (int i = 0; i < 3; ++i) Click(114 + 15 * i, RowY(0));
+    for (int i = 0; i < 2; ++i) Click(114 + 15 * i, RowY(7));
     editor.CopyAll();
     editor.ShowSection(kBFill);
     editor.PasteAll();
