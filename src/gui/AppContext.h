@@ -31,6 +31,8 @@ struct AppContext {
     std::function<void(const std::string&)> publishPath = {};
     // The playback note table, loaded from the ConfigureFile setting when that file exists.
     NoteTable noteTable{};
+    // The pattern channel, 1 to 16: set in the pattern editor, played by both players.
+    int patternChannel = 10;
     // The names of the chosen MIDI ports, remembered beside their indexes.
     MidiPortNames portNames{};
     // `veldo --demo`: the built-in simulated module is the MIDI device.

@@ -1,5 +1,4 @@
 #include "MainWindow.h"
-#include "GuiSupport.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -28,11 +27,13 @@
 #include "DeviceFilePageWidget.h"
 #include "EngineEvents.h"
 #include "FunctionBar.h"
+#include "GuiSupport.h"
 #include "KeyConfigEditorWidget.h"
 #include "KitEditorWidget.h"
 #include "MidiDeviceDialog.h"
 #include "PageView.h"
 #include "PathSettingDialog.h"
+#include "PatternEditorWidget.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "pages/DeviceFilePageProfile.h"
@@ -44,7 +45,6 @@ static void InitResources() { Q_INIT_RESOURCE(veldo); }
 namespace veldo::gui {
 
 namespace {
-
 
 constexpr int kSettleMilliseconds = 350;
 constexpr int kFunctionBarWidth = 230;
@@ -186,7 +186,14 @@ QWidget* MainWindow::MakePage(int index) {
         auto* page = new DeviceFilePageWidget(
             ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
-        if (index == kKitPage) {
+        if (index == kPatternPage) {
+            auto* editor = new PatternEditorWidget(app_);
+            page->SetEditor(editor);
+            connect(page, &DeviceFilePageWidget::editRequested, editor, &PatternEditorWidget::Edit);
+            connect(this, &MainWindow::playToggleRequested, editor,
+                    &PatternEditorWidget::TogglePlay);
+            editor->SetDisplayGate([this] { return IsWindowSettled() && !isMinimized(); });
+        } else if (index == kKitPage) {
             auto* editor = new KitEditorWidget(app_.dialogs);
             page->SetEditor(editor);
             connect(page, &DeviceFilePageWidget::editRequested, editor, &KitEditorWidget::Edit);

@@ -47,10 +47,25 @@ public:
     void CloseOutput() override { outputOpen_ = false; }
     bool IsOutputOpen() const override { return outputOpen_; }
     bool SendSysEx(std::span<const std::uint8_t>) override { return outputOpen_; }
-    bool SendShort(std::uint32_t) override { return outputOpen_; }
+    // Players send from their own thread.
+    bool SendShort(std::uint32_t packed) override {
+        std::lock_guard lock(shortsMutex_);
+        if (outputOpen_) shorts_.push_back(packed);
+        return outputOpen_;
+    }
+    std::vector<std::uint32_t> Shorts() const {
+        std::lock_guard lock(shortsMutex_);
+        return shorts_;
+    }
+    void ClearShorts() {
+        std::lock_guard lock(shortsMutex_);
+        shorts_.clear();
+    }
 
 private:
-    bool outputOpen_ = false;
+    std::atomic<bool> outputOpen_{false};
+    mutable std::mutex shortsMutex_;
+    std::vector<std::uint32_t> shorts_;
 };
 
 // Scripted dialogs that also keep what each file and folder dialog was opened with.

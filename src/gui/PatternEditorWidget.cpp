@@ -1,0 +1,517 @@
+#include "PatternEditorWidget.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "AppContext.h"
+#include "DragValueDisplay.h"
+#include "GuiSupport.h"
+#include "NotePropertyDialog.h"
+#include "PatternGridWidget.h"
+#include "common/FileIo.h"
+#include "player/PatternPassSource.h"
+#include "player/PatternSchedule.h"
+#include "player/PlaySection.h"
+#include "player/PlayerRunner.h"
+
+namespace veldo::gui {
+
+// ---- Captions and tooltips of the editor's controls ----------------------------------------
+namespace {
+namespace caption {
+constexpr std::array<const char*, 4> kSections = {"A", "A Fill", "B", "B Fill"};
+constexpr char kOpen[] = "Open";
+constexpr char kSave[] = "Save";
+constexpr char kNew[] = "New";
+constexpr char kLength[] = "Pattern Length:";
+constexpr char kBeats[] = "(Beats)";
+constexpr char kName[] = "Pattern Name:";
+constexpr char kKit[] = "Kit:";
+constexpr char kChannel[] = "Ch:";
+constexpr char kPaint[] = "Paint";
+constexpr char kZoom[] = "Zoom";
+constexpr char kUndo[] = "Undo";
+constexpr char kRedo[] = "Redo";
+constexpr char kPlay[] = "Play";
+constexpr char kPause[] = "Pause";
+constexpr char kStop[] = "Stop";
+constexpr char kLoop[] = "Loop";
+constexpr char kTempo[] = "Tempo";
+constexpr char kVolume[] = "Volume";
+constexpr char kPosition[] = "Position";
+constexpr char kNotes[] = "%1 / 300 notes";
+// The context menu, with the keys in the captions as the module's tools show them.
+constexpr std::array<const char*, 6> kMenu = {
+    "&Copy Line         Ctrl + C",      "Paste Line        Ctrl + V",
+    "Clear Line        Ctrl + N",       "Copy All          Ctrl + Alt + C",
+    "Paste All         Ctrl + Alt + V", "Clear All         Ctrl + Alt + N"};
+}  // namespace caption
+}  // namespace
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Auditions go out on channel 10: velocity 100 from the names, 96 from the grid.
+constexpr std::uint8_t kAuditionStatus = 0x99;
+constexpr int kNamesVelocity = 100;
+constexpr int kNoteVelocity = 96;
+// How often the play cursor moves while playing (30 ms at 100 beats per minute).
+constexpr int kCursorIntervalMs = 30;
+
+QToolButton* ToolButton(const char* text, QIcon icon, QWidget* parent, bool checkable = false) {
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromLatin1(text));
+    button->setToolTip(QString::fromLatin1(text));
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setCheckable(checkable);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
+    : QWidget(parent), app_(app), logic_(app.dialogs) {
+    setObjectName(QStringLiteral("PatternEditor"));
+    logic_.SetChannel(app_.patternChannel);
+    source_ = std::make_shared<PatternPassSource>();
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = logic_.Channel();
+    settings.kit = logic_.Kit();
+    settings.table = app_.noteTable;
+    MidiPort& port = app_.port;
+    runner_ = std::make_unique<PlayerRunner>(
+        [&port](std::uint32_t message) { port.SendShortMessage(message); }, source_, settings);
+    // Playing stops on its own at the end of a pass without loop: redraw on the UI thread.
+    runner_->SetOnStopped([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RedrawTransport(); }, Qt::QueuedConnection);
+    });
+
+    BuildLayout();
+    BuildShortcuts();
+    cursorTimer_ = new QTimer(this);
+    cursorTimer_->setInterval(kCursorIntervalMs);
+    connect(cursorTimer_, &QTimer::timeout, this, &PatternEditorWidget::MoveCursor);
+    ModelChanged();
+    RedrawTransport();
+}
+
+PatternEditorWidget::~PatternEditorWidget() {
+    // The runner's stop callback posts to this widget: end it while the widget is whole.
+    runner_.reset();
+}
+
+QAbstractButton* PatternEditorWidget::SectionButton(int section) const {
+    return sections_[static_cast<std::size_t>(section)];
+}
+QAbstractButton* PatternEditorWidget::PlayButton() const { return play_; }
+QAbstractButton* PatternEditorWidget::LoopButton() const { return loop_; }
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+void PatternEditorWidget::BuildLayout() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(BuildFieldsRow());
+    column->addWidget(BuildToolsRow());
+
+    horizontal_ = new QScrollBar(Qt::Horizontal, this);
+    vertical_ = new QScrollBar(Qt::Vertical, this);
+    grid_ = new PatternGridWidget(logic_, horizontal_, vertical_, this);
+    auto* gridBox = new QWidget(this);
+    auto* gridLayout = new QGridLayout(gridBox);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(grid_, 0, 0);
+    gridLayout->addWidget(vertical_, 0, 1);
+    gridLayout->addWidget(horizontal_, 1, 0);
+    column->addWidget(gridBox, 1);
+
+    connect(grid_, &PatternGridWidget::edited, this, &PatternEditorWidget::ModelChanged);
+    connect(grid_, &PatternGridWidget::auditionRequested, this, &PatternEditorWidget::Audition);
+    connect(grid_, &PatternGridWidget::seekRequested, this, [this](std::uint32_t tick) {
+        runner_->Seek(tick);
+        grid_->SetCursorTick(tick, true);
+        position_->setValue(static_cast<int>(tick));
+    });
+    connect(grid_, &PatternGridWidget::contextMenuRequested, this,
+            [this](QPoint at) { contextMenu_->popup(at); });
+    noteDialog_ = new NotePropertyDialog(
+        [this](const NotePtr& note, int velocity, int tick) {
+            logic_.ApplyNoteProperty(note, velocity, tick);
+            ModelChanged();
+        },
+        this);
+    connect(grid_, &PatternGridWidget::notePropertyRequested, this, [this](QPoint at) {
+        noteDialog_->ShowFor(logic_.SelectedNote(), logic_.SelectedNoteProperty(), at);
+    });
+
+    contextMenu_ = new QMenu(this);
+    const std::array<void (PatternEditor::*)(), 6> commands = {
+        &PatternEditor::CopyLine, &PatternEditor::PasteLine, &PatternEditor::ClearLine,
+        &PatternEditor::CopyAll,  &PatternEditor::PasteAll,  &PatternEditor::ClearAll};
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        QAction* action = contextMenu_->addAction(QString::fromLatin1(caption::kMenu[i]));
+        const auto command = commands[i];
+        connect(action, &QAction::triggered, this, [this, command] {
+            (logic_.*command)();
+            ModelChanged();
+        });
+        if (i == 2) contextMenu_->addSeparator();
+    }
+}
+
+QWidget* PatternEditorWidget::BuildFieldsRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* group = new QButtonGroup(row);
+    for (int s = 0; s < 4; ++s) {
+        auto* button = new QPushButton(
+            QString::fromLatin1(caption::kSections[static_cast<std::size_t>(s)]), row);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("Section%1").arg(s));
+        group->addButton(button, s);
+        layout->addWidget(button);
+        sections_[static_cast<std::size_t>(s)] = button;
+    }
+    connect(group, &QButtonGroup::idClicked, this, [this](int s) {
+        logic_.ShowSection(s);
+        ModelChanged();
+    });
+    layout->addSpacing(12);
+
+    auto* lengthLabel = new QLabel(QString::fromLatin1(caption::kLength), row);
+    length_ = new QLineEdit(row);
+    length_->setObjectName(QStringLiteral("PatternLength"));
+    length_->setMaximumWidth(56);
+    lengthLabel->setBuddy(length_);
+    connect(length_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
+        ModelChanged();
+    });
+    layout->addWidget(lengthLabel);
+    layout->addWidget(length_);
+    layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
+    layout->addSpacing(12);
+
+    auto* nameLabel = new QLabel(QString::fromLatin1(caption::kName), row);
+    name_ = new QLineEdit(row);
+    name_->setObjectName(QStringLiteral("PatternName"));
+    nameLabel->setBuddy(name_);
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { logic_.SetName(text.toStdString()); });
+    layout->addWidget(nameLabel);
+    layout->addWidget(name_, 1);
+    layout->addSpacing(12);
+
+    auto* kitLabel = new QLabel(QString::fromLatin1(caption::kKit), row);
+    kit_ = new QSpinBox(row);
+    kit_->setObjectName(QStringLiteral("Kit"));
+    kit_->setRange(1, kPatternMaxKit);
+    kitLabel->setBuddy(kit_);
+    connect(kit_, &QSpinBox::valueChanged, this, [this](int kit) {
+        if (redrawing_) return;
+        logic_.SetKitText(std::to_string(kit));
+        runner_->SetKit(logic_.Kit());
+    });
+    layout->addWidget(kitLabel);
+    layout->addWidget(kit_);
+
+    auto* channelLabel = new QLabel(QString::fromLatin1(caption::kChannel), row);
+    channel_ = new QSpinBox(row);
+    channel_->setObjectName(QStringLiteral("Channel"));
+    channel_->setRange(1, kPatternMaxChannel);
+    channelLabel->setBuddy(channel_);
+    connect(channel_, &QSpinBox::valueChanged, this, [this](int channel) {
+        if (!redrawing_) SetChannel(channel);
+    });
+    layout->addWidget(channelLabel);
+    layout->addWidget(channel_);
+    layout->addSpacing(12);
+
+    fileName_ = new QLabel(row);
+    fileName_->setObjectName(QStringLiteral("FileName"));
+    fileName_->setMinimumWidth(90);
+    fileName_->setStyleSheet(QStringLiteral("color: #5A646E;"));
+    layout->addWidget(fileName_);
+    return row;
+}
+
+QWidget* PatternEditorWidget::BuildToolsRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* open = ToolButton(caption::kOpen,
+                            ThemeIcon("document-open", QStyle::SP_DialogOpenButton, this), row);
+    auto* save = ToolButton(caption::kSave,
+                            ThemeIcon("document-save", QStyle::SP_DialogSaveButton, this), row);
+    auto* fresh =
+        ToolButton(caption::kNew, ThemeIcon("document-new", QStyle::SP_FileIcon, this), row);
+    connect(open, &QToolButton::clicked, this, &PatternEditorWidget::Open);
+    connect(save, &QToolButton::clicked, this, &PatternEditorWidget::Save);
+    connect(fresh, &QToolButton::clicked, this, &PatternEditorWidget::New);
+    for (auto* b : {fresh, open, save}) layout->addWidget(b);
+    layout->addSpacing(12);
+
+    paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
+                        row, true);
+    zoom_ = ToolButton(caption::kZoom,
+                       ThemeIcon("zoom-in", QStyle::SP_FileDialogContentsView, this), row, true);
+    paint_->setObjectName(QStringLiteral("PaintTool"));
+    zoom_->setObjectName(QStringLiteral("ZoomTool"));
+    auto* tools = new QButtonGroup(row);
+    tools->addButton(paint_);
+    tools->addButton(zoom_);
+    paint_->setChecked(true);
+    connect(paint_, &QToolButton::toggled, this, [this](bool on) {
+        if (on) logic_.SetTool(PatternTool::Paint);
+    });
+    connect(zoom_, &QToolButton::toggled, this, [this](bool on) {
+        if (on) logic_.SetTool(PatternTool::Zoom);
+    });
+    undo_ = ToolButton(caption::kUndo, ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this), row);
+    redo_ = ToolButton(caption::kRedo, ThemeIcon("edit-redo", QStyle::SP_ArrowForward, this), row);
+    undo_->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
+    redo_->setToolTip(QStringLiteral("Redo (Ctrl+Shift+Z)"));
+    connect(undo_, &QToolButton::clicked, this, [this] {
+        logic_.Undo();
+        ModelChanged();
+    });
+    connect(redo_, &QToolButton::clicked, this, [this] {
+        logic_.Redo();
+        ModelChanged();
+    });
+    for (auto* b : {paint_, zoom_, undo_, redo_}) layout->addWidget(b);
+    layout->addSpacing(12);
+
+    play_ = ToolButton(caption::kPlay,
+                       ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, this), row);
+    stop_ = ToolButton(caption::kStop, ThemeIcon("media-playback-stop", QStyle::SP_MediaStop, this),
+                       row);
+    loop_ =
+        ToolButton(caption::kLoop,
+                   ThemeIcon("media-playlist-repeat", QStyle::SP_BrowserReload, this), row, true);
+    play_->setObjectName(QStringLiteral("Play"));
+    stop_->setObjectName(QStringLiteral("Stop"));
+    loop_->setObjectName(QStringLiteral("Loop"));
+    connect(play_, &QToolButton::clicked, this, &PatternEditorWidget::TogglePlay);
+    connect(stop_, &QToolButton::clicked, this, &PatternEditorWidget::Stop);
+    connect(loop_, &QToolButton::toggled, this, [this](bool on) { runner_->SetLoop(on); });
+    for (auto* b : {play_, stop_, loop_}) layout->addWidget(b);
+
+    tempo_ = new DragValueDisplay(QString::fromLatin1(caption::kTempo), kMinTempo, kMaxTempo, row);
+    tempo_->setObjectName(QStringLiteral("Tempo"));
+    tempo_->SetValue(ClampTempo(static_cast<int>(app_.settings.tempo)));
+    connect(tempo_, &DragValueDisplay::valueDragged, this, [this](int tempo) {
+        // One tempo for the whole program: the song player plays at it too.
+        app_.settings.tempo = static_cast<std::uint32_t>(tempo);
+        runner_->SetTempo(tempo);
+    });
+    volume_ = new DragValueDisplay(QString::fromLatin1(caption::kVolume), 0, kMaxVolume, row);
+    volume_->setObjectName(QStringLiteral("Volume"));
+    volume_->SetValue(kMaxVolume);
+    connect(volume_, &DragValueDisplay::valueDragged, this, [this](int volume) {
+        EnsureOutput();
+        runner_->SetVolume(volume);
+    });
+    layout->addWidget(tempo_);
+    layout->addWidget(volume_);
+
+    position_ = new QSlider(Qt::Horizontal, row);
+    position_->setObjectName(QStringLiteral("Position"));
+    position_->setToolTip(QString::fromLatin1(caption::kPosition));
+    position_->setMinimumWidth(120);
+    connect(position_, &QSlider::sliderPressed, this, [this] { runner_->SetHold(true); });
+    connect(position_, &QSlider::sliderMoved, this, [this](int tick) {
+        // The cursor never passes the end of the shown section's length.
+        const int length =
+            logic_.Attributes().length[static_cast<std::size_t>(logic_.ShownSection())];
+        const int limit = std::max(0, length) * static_cast<int>(kTicksPerBeat) + 1;
+        const auto at = static_cast<std::uint32_t>(std::clamp(tick, 0, limit));
+        runner_->Seek(at);
+        grid_->SetCursorTick(at, true);
+    });
+    connect(position_, &QSlider::sliderReleased, this, [this] { runner_->SetHold(false); });
+    layout->addWidget(position_, 1);
+
+    noteCount_ = new QLabel(row);
+    noteCount_->setObjectName(QStringLiteral("NoteCount"));
+    noteCount_->setStyleSheet(QStringLiteral("color: #5A646E;"));
+    layout->addWidget(noteCount_);
+    return row;
+}
+
+void PatternEditorWidget::BuildShortcuts() {
+    const auto add = [this](QKeySequence keys, auto slot) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    const std::array<std::pair<QKeySequence, void (PatternEditor::*)()>, 8> keys = {{
+        {QKeySequence(Qt::CTRL | Qt::Key_C), &PatternEditor::CopyLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), &PatternEditor::PasteLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), &PatternEditor::ClearLine},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), &PatternEditor::CopyAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), &PatternEditor::PasteAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &PatternEditor::ClearAll},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), &PatternEditor::Undo},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &PatternEditor::Redo},
+    }};
+    for (const auto& [sequence, command] : keys) {
+        add(sequence, [this, command = command] {
+            (logic_.*command)();
+            ModelChanged();
+        });
+    }
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+void PatternEditorWidget::New() {
+    runner_->Stop();
+    logic_.New();
+    EnsureOutput();
+    noteDialog_->hide();
+    ModelChanged();
+    RedrawTransport();
+}
+
+void PatternEditorWidget::Open() {
+    if (logic_.Open(ReloadNoteTable())) noteDialog_->hide();
+    ModelChanged();
+}
+
+void PatternEditorWidget::Edit(const QString& path) {
+    if (logic_.Edit(path.toStdString(), ReloadNoteTable())) noteDialog_->hide();
+    ModelChanged();
+}
+
+void PatternEditorWidget::Save() {
+    logic_.Save(static_cast<int>(app_.settings.tempo));
+    RedrawFields();
+}
+
+// ---- Playing ----------------------------------------------------------------------------------
+
+void PatternEditorWidget::TogglePlay() {
+    EnsureOutput();
+    runner_->SetNoteTable(ReloadNoteTable());
+    runner_->SetKit(logic_.Kit());
+    runner_->SetChannel(logic_.Channel());
+    runner_->SetTempo(static_cast<int>(app_.settings.tempo));
+    ModelChanged();
+    runner_->TogglePlay();
+    runner_->Sync();
+    RedrawTransport();
+}
+
+void PatternEditorWidget::Stop() {
+    runner_->Stop();
+    runner_->Sync();
+    RedrawTransport();
+}
+
+void PatternEditorWidget::RedrawTransport() {
+    const PlayState state = runner_->State();
+    const bool playing = state == PlayState::kPlaying;
+    play_->setText(QString::fromLatin1(playing ? caption::kPause : caption::kPlay));
+    play_->setIcon(playing ? ThemeIcon("media-playback-pause", QStyle::SP_MediaPause, this)
+                           : ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, this));
+    if (state == PlayState::kStopped)
+        cursorTimer_->stop();
+    else
+        cursorTimer_->start();
+    MoveCursor();
+}
+
+void PatternEditorWidget::MoveCursor() {
+    if (displayGate_ && !displayGate_()) return;
+    const std::uint32_t tick = runner_->CursorTicks();
+    if (runner_->State() == PlayState::kPlaying) logic_.ScrollToShow(tick, grid_->width());
+    grid_->SetCursorTick(tick, true);
+    grid_->SyncScrollBars();
+    if (!position_->isSliderDown()) position_->setValue(static_cast<int>(tick));
+    if (runner_->State() == PlayState::kStopped) cursorTimer_->stop();
+}
+
+void PatternEditorWidget::Audition(int row, AuditionSource source) {
+    EnsureOutput();
+    const NoteTable& table = source == AuditionSource::Note ? ReloadNoteTable() : app_.noteTable;
+    const int velocity = source == AuditionSource::Note ? kNoteVelocity : kNamesVelocity;
+    const std::uint8_t note = DataByte(table[static_cast<std::size_t>(row)]);
+    app_.port.SendShortMessage(
+        ShortMessage(kAuditionStatus, note, static_cast<std::uint8_t>(velocity)));
+    emit auditioned(row, velocity);
+}
+
+void PatternEditorWidget::EnsureOutput() {
+    if (!app_.port.IsOutputOpen()) app_.engine.OpenOutput(app_.settings.midiOut);
+}
+
+const NoteTable& PatternEditorWidget::ReloadNoteTable() {
+    if (!app_.settings.configureFile.empty())
+        ReadNoteTable(app_.settings.configureFile, app_.noteTable);
+    return app_.noteTable;
+}
+
+void PatternEditorWidget::SetChannel(int channel) {
+    logic_.SetChannelText(std::to_string(channel));
+    app_.patternChannel = logic_.Channel();
+    runner_->SetChannel(logic_.Channel());
+}
+
+// ---- Redrawing --------------------------------------------------------------------------------
+
+void PatternEditorWidget::ModelChanged() {
+    if (logic_.Revision() != snapshotRevision_) {
+        snapshotRevision_ = logic_.Revision();
+        auto section = std::make_shared<const PlaySection>(SnapshotSection(logic_.Section()));
+        playLength_ = PlayLengthTicks(*section);
+        source_->SetSection(std::move(section));
+    }
+    RedrawFields();
+    grid_->SyncScrollBars();
+    grid_->update();
+}
+
+void PatternEditorWidget::RedrawFields() {
+    redrawing_ = true;
+    sections_[static_cast<std::size_t>(logic_.ShownSection())]->setChecked(true);
+    if (length_->text().toStdString() != logic_.LengthText() &&
+        !(length_->text().isEmpty() && logic_.LengthText() == "0"))
+        length_->setText(ToQt(logic_.LengthText()));
+    if (name_->text().toStdString() != logic_.Name()) name_->setText(ToQt(logic_.Name()));
+    kit_->setValue(logic_.Kit());
+    channel_->setValue(logic_.Channel());
+    const std::string& path = logic_.FilePath();
+    fileName_->setText(ToQt(path.empty() ? std::string() : FileNameOf(path)));
+    fileName_->setToolTip(ToQt(path));
+    undo_->setEnabled(logic_.CanUndo());
+    redo_->setEnabled(logic_.CanRedo());
+    position_->setRange(0, static_cast<int>(playLength_));
+    noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(logic_.NoteCount()));
+    redrawing_ = false;
+}
+
+}  // namespace veldo::gui

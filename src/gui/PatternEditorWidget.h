@@ -1,0 +1,130 @@
+#pragma once
+// The Pattern page's editor, below the page's two lists: the section buttons, Open, Save and
+// New, the length, name, kit and channel fields, the Paint and Zoom tools, the transport strip
+// and the grid. Editing is PatternEditor's; playing is a PlayerRunner fed with a snapshot of the
+// shown section after every edit, sending through the program's MIDI output.
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "pattern/PatternEditor.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+namespace veldo {
+class PatternPassSource;
+class PlayerRunner;
+}  // namespace veldo
+
+namespace veldo::gui {
+
+struct AppContext;
+class DragValueDisplay;
+class NotePropertyDialog;
+class PatternGridWidget;
+
+class PatternEditorWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PatternEditorWidget(AppContext& app, QWidget* parent = nullptr);
+    ~PatternEditorWidget() override;
+
+    PatternEditor& Logic() { return logic_; }
+    PlayerRunner& Player() { return *runner_; }
+    PatternGridWidget* Grid() const { return grid_; }
+    QLineEdit* LengthField() const { return length_; }
+    QLineEdit* NameField() const { return name_; }
+    QSpinBox* KitField() const { return kit_; }
+    QSpinBox* ChannelField() const { return channel_; }
+    QAbstractButton* SectionButton(int section) const;
+    QAbstractButton* PlayButton() const;
+    QAbstractButton* LoopButton() const;
+    DragValueDisplay* TempoDisplay() const { return tempo_; }
+    DragValueDisplay* VolumeDisplay() const { return volume_; }
+    QSlider* PositionSlider() const { return position_; }
+    NotePropertyDialog* NoteDialog() const { return noteDialog_; }
+    QMenu* ContextMenu() const { return contextMenu_; }
+    // Whether the play cursor may move now; the main window clears it while it changes state
+    // (minimised, maximised, restored).
+    void SetDisplayGate(std::function<bool()> gate) { displayGate_ = std::move(gate); }
+
+public slots:
+    // The page's Edit: loads the local file the page handed over.
+    void Edit(const QString& path);
+    void New();
+    void Open();
+    void Save();
+    // Play, pause and resume; the space bar on the Pattern page calls it too.
+    void TogglePlay();
+    void Stop();
+
+signals:
+    // A note was sent to audition a row (tests).
+    void auditioned(int row, int velocity);
+
+private:
+    void BuildLayout();
+    QWidget* BuildFieldsRow();
+    QWidget* BuildToolsRow();
+    void BuildShortcuts();
+    // After any change of the model: fields, grid, the player's snapshot.
+    void ModelChanged();
+    void RedrawFields();
+    void RedrawTransport();
+    void MoveCursor();
+    void Audition(int row, AuditionSource source);
+    // The output the player and auditions send through, opened with the configured device
+    // when it is not open.
+    void EnsureOutput();
+    // The note table from the configured key-mapping file (kept as it was when the file
+    // cannot be read).
+    const NoteTable& ReloadNoteTable();
+    void SetChannel(int channel);
+
+    AppContext& app_;
+    PatternEditor logic_;
+    std::shared_ptr<PatternPassSource> source_;
+    std::unique_ptr<PlayerRunner> runner_;
+    std::uint64_t snapshotRevision_ = ~std::uint64_t{0};
+    std::uint32_t playLength_ = 0;
+    std::function<bool()> displayGate_;
+
+    std::array<QAbstractButton*, 4> sections_{};
+    QLineEdit* length_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QSpinBox* kit_ = nullptr;
+    QSpinBox* channel_ = nullptr;
+    QLabel* fileName_ = nullptr;
+    QToolButton* paint_ = nullptr;
+    QToolButton* zoom_ = nullptr;
+    QToolButton* undo_ = nullptr;
+    QToolButton* redo_ = nullptr;
+    QToolButton* play_ = nullptr;
+    QToolButton* stop_ = nullptr;
+    QToolButton* loop_ = nullptr;
+    DragValueDisplay* tempo_ = nullptr;
+    DragValueDisplay* volume_ = nullptr;
+    QSlider* position_ = nullptr;
+    QLabel* noteCount_ = nullptr;
+    QScrollBar* horizontal_ = nullptr;
+    QScrollBar* vertical_ = nullptr;
+    PatternGridWidget* grid_ = nullptr;
+    NotePropertyDialog* noteDialog_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QTimer* cursorTimer_ = nullptr;
+    bool redrawing_ = false;
+};
+
+}  // namespace veldo::gui
