@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "FileCommands.h"
+#include "PlayCommands.h"
 #include "TransferCommands.h"
 
 namespace veldo::cli {
@@ -85,6 +86,34 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     backup->add_flag("--overwrite", backupOverwrite, "replace existing files");
     backup->callback([&] {
         command = [&] { return BackupCommand(global, console, backupTo, backupKind, backupOverwrite); };
+    });
+
+    // play and export-midi share their options.
+    std::string playFile, exportIn, exportOut;
+    PlayOptions playOptions;
+    const auto addPlayOptions = [&playOptions](CLI::App* sub) {
+        sub->add_option("--section", playOptions.section, "patterns: the section to play")
+            ->check(CLI::IsMember({"A", "A Fill", "B", "B Fill"}));
+        sub->add_option("--tempo", playOptions.tempo, "beats per minute (default: 100)")->check(CLI::Range(20, 255));
+        sub->add_option("--channel", playOptions.channel, "MIDI channel of the notes (default: 10)")
+            ->check(CLI::Range(1, 16));
+        sub->add_option("--kit", playOptions.kit, "patterns: the kit (default: the pattern's)")->check(CLI::Range(1, 100));
+        sub->add_option("--loops", playOptions.loops, "passes of the section, or times through the song")
+            ->check(CLI::Range(1, 100000));
+        sub->add_option("--map", playOptions.map, "key mapping (default: the ConfigureFile setting)");
+        sub->add_option("--patterns", playOptions.patterns, "songs: the pattern folder (default: FolderForPlaySongs)");
+    };
+    auto* play = app.add_subcommand("play", "play a pattern section or a song on the output port");
+    play->add_option("FILE", playFile)->required();
+    addPlayOptions(play);
+    play->callback([&] { command = [&] { return PlayCommand(global, console, playFile, playOptions); }; });
+
+    auto* exportMidi = app.add_subcommand("export-midi", "write what play would send as a Standard MIDI File");
+    exportMidi->add_option("IN", exportIn)->required();
+    exportMidi->add_option("OUT.mid", exportOut)->required();
+    addPlayOptions(exportMidi);
+    exportMidi->callback([&] {
+        command = [&] { return ExportMidiCommand(global, console, exportIn, exportOut, playOptions); };
     });
 
     try {

@@ -6,6 +6,7 @@
 
 #include "ConsoleDialogs.h"
 #include "JsonFields.h"
+#include "PortChoice.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/Text.h"
@@ -52,10 +53,10 @@ public:
 
     // Opens both ports; false after a message when either cannot be opened.
     bool Open() {
-        const int in = PortIndex(in_, settings_.midiIn, port_->GetInputCount(),
-                                 [&](unsigned i) { return port_->InputName(i); });
-        const int out = PortIndex(out_, settings_.midiOut, port_->GetOutputCount(),
-                                  [&](unsigned i) { return port_->OutputName(i); });
+        const int in = ChoosePort(console_, in_, settings_.midiIn, port_->GetInputCount(),
+                                  [&](unsigned i) { return port_->InputName(i); });
+        const int out = ChoosePort(console_, out_, settings_.midiOut, port_->GetOutputCount(),
+                                   [&](unsigned i) { return port_->OutputName(i); });
         if (in < 0 || out < 0) return false;
         if (engine_->OpenInput(in) < 0) return false;
         if (!engine_->OpenOutput(out)) {
@@ -74,22 +75,6 @@ public:
     bool Skipped() const { return skipped_; }
 
 private:
-    // --in/--out: an index of `ports` or a port name compared exactly; else the stored index.
-    template <class NameOf>
-    int PortIndex(const std::optional<std::string>& option, int stored, unsigned count, NameOf nameOf) {
-        if (!option) return stored;
-        const std::string& text = *option;
-        if (!text.empty() && IsNumberText(text) && text.find('-') == std::string::npos) {
-            const int index = NumberValue(text);
-            if (static_cast<unsigned>(index) < count) return index;
-        } else {
-            for (unsigned i = 0; i < count; ++i)
-                if (nameOf(i) == text) return static_cast<int>(i);
-        }
-        console_.err << msg::kNoSuchPort << text << "\n";
-        return -1;
-    }
-
     const Console& console_;
     ConsoleDialogs dialogs_;
     bool skipped_ = false;

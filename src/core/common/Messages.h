@@ -136,6 +136,12 @@ inline constexpr std::string_view kSongPatternMissing = "The pattern file is not
 inline constexpr std::string_view kSongPatternMissingTail = "\nPlease reset the pattern folder for playing songs";
 inline constexpr std::string_view kSongName =
     "The song name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
+// The Song page's own (no trailing blank, unlike the Backup page's "No item in list box ").
+inline constexpr std::string_view kSongNoItemInListBox = "No item in list box";
+inline constexpr std::string_view kSongNoItemSelected = "No item is selected ";
+inline constexpr std::string_view kSongBrowsePlayFolder = "Please select a folder for playing songs";
+inline constexpr std::string_view kSongPtnFilesMissing = "Some ptn files not found in current setting folder";
+inline constexpr std::string_view kSongPtnFilesMissingTail = "\nPlease reset the ptn folder for playing songs";
 
 // The desktop app's shell.
 inline constexpr std::string_view kExitQuestion = "Are you sure to exit program? ";
@@ -171,5 +177,7 @@ inline constexpr std::string_view kJsonUnknownKind = "Unknown kind (kit, map, pt
 // Follows a system message that a field of the form caused.
 inline constexpr std::string_view kJsonFieldNote = "Field: ";
 inline constexpr std::string_view kWriteFailed = "Cannot write the file: ";
+// An option of `play` or `export-midi` given for the other kind of file (the option follows).
+inline constexpr std::string_view kOptionNotForKind = "Option not used with this kind of file: ";
 
 }  // namespace veldo::msg

@@ -1,0 +1,34 @@
+#pragma once
+// The commands of veldoctl that play: play sends a pattern section or a song to the output
+// port as the desktop app's players do; export-midi writes the same run as a Standard MIDI
+// File.
+
+#include <optional>
+#include <string>
+
+#include "Cli.h"
+#include "player/Schedule.h"
+
+namespace veldo::cli {
+
+struct PlayOptions {
+    std::optional<std::string> section;   // patterns only: "A", "A Fill", "B", "B Fill"
+    std::optional<int> tempo;             // default: the program tempo (100)
+    std::optional<int> channel;           // default: the pattern channel (10)
+    std::optional<int> kit;               // patterns only; default: the pattern's kit
+    int loops = 1;                        // passes of the section, or times through the song
+    std::optional<std::string> map;       // default: the ConfigureFile setting
+    std::optional<std::string> patterns;  // songs only; default: the FolderForPlaySongs setting
+};
+
+// The run that play sends and export-midi writes for `file` (a pattern or a song, told by its
+// mark). Answers kExitOk with `plan` filled, or the exit code after the messages.
+int PlanFor(const GlobalOptions& global, const Console& console, const std::string& file,
+            const PlayOptions& options, RunPlan& plan);
+
+int PlayCommand(const GlobalOptions& global, const Console& console, const std::string& file,
+                const PlayOptions& options);
+int ExportMidiCommand(const GlobalOptions& global, const Console& console, const std::string& in,
+                      const std::string& out, const PlayOptions& options);
+
+}  // namespace veldo::cli

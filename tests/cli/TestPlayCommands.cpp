@@ -1,0 +1,240 @@
+// veldoctl play and export-midi, driven in-process: the defaults they take from the settings of
+// the program folder, the options of each kind of file, and their refusals. What reaches the
+// MIDI file is the run the core's players build; the file itself is read back by an independent
+// reader in read_midi.py.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "Cli.h"
+#include "PlayCommands.h"
+#include "TempDir.h"
+#include "common/FileIo.h"
+#include "common/Messages.h"
+#include "keymap/NoteTable.h"
+#include "pattern/CPattern.h"
+#include "pattern/PatternFile.h"
+#include "pattern/PatternLoad.h"
+#include "player/MidiFileWriter.h"
+#include "player/PatternSchedule.h"
+#include "player/PlaySection.h"
+#include "player/RunTimeline.h"
+#include "player/SongSchedule.h"
+#include "song/SongFile.h"
+
+namespace veldo::cli {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Veldoctl(std::vector<std::string> args) {
+    args.insert(args.begin(), "veldoctl");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = Run(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+class PlayCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir.file("home"));
+        fs::create_directories(dir.file("ptn"));
+        fs::create_directories(dir.file("other"));
+        ASSERT_EQ(Veldoctl({"new", "map", dir.file("keys.map")}).code, kExitOk);
+        // Main A: two beats; B Fill: one beat; kit 4.
+        CPattern pattern;
+        PatternAttributes attributes;
+        attributes.length = {2, 2, 1, 1};
+        attributes.kit = 4;
+        pattern.Section(kMainA).Add(0, 0, std::make_shared<CNote>(0, 100));
+        pattern.Section(kMainA).Add(6, 1, std::make_shared<CNote>(200, 90));
+        pattern.Section(kAFill).Add(1, 0, std::make_shared<CNote>(0, 80));
+        pattern.Section(kBFill).Add(3, 0, std::make_shared<CNote>(96, 70));
+        ASSERT_TRUE(SavePattern(pattern, attributes, dir.file("ptn/Ptn001.ptn")));
+        Song song("Set");
+        song.append(MakeStep(1, StepKind::kMainA));
+        song.append(MakeStep(1, StepKind::kAInsertFill, 192));
+        ASSERT_TRUE(SaveSong(song, dir.file("Song001.song")));
+        ASSERT_TRUE(ReadNoteTable(dir.file("keys.map"), table));
+    }
+    // The settings file of the program folder "home".
+    void WriteSettings(const std::string& text) { dir.write("home/Cnfg_Pro.ini", text); }
+    std::vector<std::string> Home(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", dir.file("home")});
+        return args;
+    }
+    Bytes MidiOf(const RunPlan& plan) { return BuildMidiFile(ScheduleRun(plan)); }
+    RunPlan SongPlan(const std::string& folder, int tempo, int channel, int loops) {
+        Song song;
+        EXPECT_TRUE(LoadSong(dir.file("Song001.song"), song));
+        PlaySettings settings;
+        settings.tempo = tempo;
+        settings.channel = channel;
+        settings.table = table;
+        RunPlan plan;
+        EXPECT_TRUE(BuildSongRunPlan(song, folder, settings, plan));
+        return RepeatPlan(plan, loops);
+    }
+
+    test::TempDir dir;
+    NoteTable table{};
+};
+
+TEST_F(PlayCommands, ASongTakesItsPatternFolderAndKeyMappingFromTheSettings) {
+    WriteSettings("[PathSetting]\nFolderForPlaySongs=" + dir.file("ptn/") +
+                  "\nConfigureFile=" + dir.file("keys.map") + "\n");
+    const Result r = Veldoctl(Home({"export-midi", dir.file("Song001.song"), dir.file("a.mid")}));
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(test::ReadBytes(dir.file("a.mid")), MidiOf(SongPlan(dir.file("ptn/"), 100, 10, 1)));
+
+    // The options win over the settings.
+    std::filesystem::copy_file(dir.file("ptn/Ptn001.ptn"), dir.file("other/Ptn001.ptn"));
+    const Result o =
+        Veldoctl(Home({"export-midi", dir.file("Song001.song"), dir.file("b.mid"), "--patterns",
+                       dir.file("other"), "--tempo", "137", "--channel", "3", "--loops", "3"}));
+    ASSERT_EQ(o.code, kExitOk) << o.err;
+    EXPECT_EQ(test::ReadBytes(dir.file("b.mid")), MidiOf(SongPlan(dir.file("other/"), 137, 3, 3)));
+}
+
+TEST_F(PlayCommands, ASongWithoutItsPatternsInTheFolderIsRefused) {
+    WriteSettings("[PathSetting]\nFolderForPlaySongs=" + dir.file("other/") + "\n");
+    const Result r = Veldoctl(Home({"export-midi", dir.file("Song001.song"), dir.file("a.mid")}));
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err,
+              "Some ptn files not found in current setting folder\nPlease reset the ptn folder for "
+              "playing songs\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.mid")));
+    // The same refusal before play looks for a port.
+    EXPECT_EQ(Veldoctl(Home({"play", dir.file("Song001.song"), "--out", "nowhere"})).err, r.err);
+}
+
+TEST_F(PlayCommands, APatternPlaysOneSectionWithItsKitUnlessTold) {
+    struct Case {
+        std::vector<std::string> options;
+        int section;
+        int tempo;
+        int kit;
+        int loops;
+    };
+    const std::vector<Case> cases = {
+        {{}, kMainA, 100, 4, 1},
+        {{"--section", "B Fill", "--kit", "9", "--tempo", "60", "--loops", "3"}, kBFill, 60, 9, 3},
+        {{"--section", "A Fill", "--channel", "2"}, kAFill, 100, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"export-midi", dir.file("ptn/Ptn001.ptn"),
+                                         dir.file("p.mid"), "--map", dir.file("keys.map")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = Veldoctl(Home(args));
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+
+        CPattern pattern;
+        PatternAttributes attributes;
+        ASSERT_TRUE(LoadPatternIntoModel(dir.file("ptn/Ptn001.ptn"), table, pattern, attributes));
+        PlaySettings settings;
+        settings.tempo = c.tempo;
+        settings.kit = c.kit;
+        settings.channel = c.section == kAFill ? 2 : 10;
+        settings.table = table;
+        const RunPlan plan =
+            PatternRunPlan(SnapshotSection(pattern.Section(c.section)), settings, 0, c.loops);
+        ASSERT_EQ(plan.passes.size(), static_cast<std::size_t>(c.loops));
+        EXPECT_EQ(test::ReadBytes(dir.file("p.mid")), MidiOf(plan));
+    }
+}
+
+TEST_F(PlayCommands, RefusalsAndTheirExitCodes) {
+    const std::string song = dir.file("Song001.song");
+    const std::string ptn = dir.file("ptn/Ptn001.ptn");
+    const std::string out = dir.file("x.mid");
+    const std::string kit = dir.write("Kit001.kit", std::string("KITH\x10\0\0\0", 8));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // the whole error output; "*" for CLI11's own usage text
+    };
+    const std::vector<Case> cases = {
+        {{"export-midi", song, out, "--section", "A", "--patterns", dir.file("ptn")},
+         kExitUsage,
+         "Option not used with this kind of file: --section\n"},
+        {{"export-midi", song, out, "--kit", "2", "--patterns", dir.file("ptn")},
+         kExitUsage,
+         "Option not used with this kind of file: --kit\n"},
+        {{"export-midi", ptn, out, "--patterns", dir.file("ptn")},
+         kExitUsage,
+         "Option not used with this kind of file: --patterns\n"},
+        {{"export-midi", ptn, out, "--tempo", "19"}, kExitUsage, "*"},
+        {{"export-midi", ptn, out, "--channel", "17"}, kExitUsage, "*"},
+        {{"export-midi", ptn, out, "--kit", "101"}, kExitUsage, "*"},
+        {{"export-midi", ptn, out, "--loops", "0"}, kExitUsage, "*"},
+        {{"export-midi", ptn, out, "--section", "C"}, kExitUsage, "*"},
+        {{"export-midi", ptn}, kExitUsage, "*"},
+        {{"export-midi", kit, out},
+         kExitFailed,
+         std::string(msg::kIncorrectFormatFile) + "Kit001.kit\n"},
+        {{"export-midi", dir.file("none.ptn"), out},
+         kExitFailed,
+         std::string(msg::kIncorrectFormatFile) + "none.ptn\n"},
+        {{"export-midi", ptn, out, "--map", dir.file("none.map")},
+         kExitFailed,
+         std::string(msg::kIncorrectFormatFile) + "none.map\n"},
+        {{"export-midi", ptn, dir.file("no/x.mid")},
+         kExitFailed,
+         std::string(msg::kWriteFailed) + dir.file("no/x.mid") + "\n"},
+        {{"play", kit, "--out", "nowhere"},
+         kExitFailed,
+         std::string(msg::kIncorrectFormatFile) + "Kit001.kit\n"},
+        {{"play", ptn, "--out", "no such port"},
+         kExitFailed,
+         std::string(msg::kNoSuchPort) + "no such port\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Veldoctl(Home(c.args));
+        EXPECT_EQ(r.code, c.code);
+        if (c.err == "*") {
+            EXPECT_FALSE(r.err.empty());
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(PlayCommands, APlanIsWhatThePlayersBuild) {
+    // A song plays nothing but its notes; a pattern opens with volume and kit and closes with
+    // the reset messages.
+    std::ostringstream out, err;
+    const Console console{out, err};
+    GlobalOptions global;
+    global.home = dir.file("home");
+    PlayOptions options;
+    options.patterns = dir.file("ptn");
+    options.map = dir.file("keys.map");
+    RunPlan plan;
+    ASSERT_EQ(PlanFor(global, console, dir.file("Song001.song"), options, plan), kExitOk)
+        << err.str();
+    EXPECT_TRUE(plan.open.empty());
+    EXPECT_TRUE(plan.close.empty());
+    ASSERT_EQ(plan.passes.size(), 2u);
+    EXPECT_EQ(plan.passes[1].index, 1);
+
+    options.patterns.reset();
+    ASSERT_EQ(PlanFor(global, console, dir.file("ptn/Ptn001.ptn"), options, plan), kExitOk)
+        << err.str();
+    EXPECT_EQ(plan.open,
+              (std::vector<std::uint32_t>{ShortMessage(0xB9, 0x0B, 127), ShortMessage(0xC9, 3)}));
+    EXPECT_EQ(plan.close, PatternCloseMessages());
+}
+
+}  // namespace
+}  // namespace veldo::cli
