@@ -447,6 +447,9 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
 void FileDumpSession::ListingStep(const std::string& name, std::uint32_t length, Effects& fx) {
     if (name == kListingEndName) {
         fx.listingEnded = true;
+        // A listing ends without EOF; a file the module pushes after it was asked for by nobody
+        // and goes to the backup folder, not silently into the folder of the last upload.
+        idle_ = true;
     } else if (!name.starts_with('*') && IsSafeModuleName(name)) {
         names_.push_back(ModuleToLocalName(name));
         sizes_.push_back(SizeText(length));
@@ -611,7 +614,9 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
         return false;
     }
     const bool cancelled = cancelRequested_;
-    if (cancelled && !wasReceiving) requestCancelled_ = true;
+    // The module's answer may still come after we gave up (a busy module, a slow link): it is
+    // turned away like one the user cancelled, so a request reported as failed writes nothing.
+    if (!wasReceiving) requestCancelled_ = true;
     Bytes cancel = Handshake(kHandshakeCancel, 0);
     lock.unlock();
     // The module is told to stop when the user cancels, or when it is still sending the file.

@@ -166,7 +166,8 @@ private:
     // After we end a reception ourselves, packets the module had already sent are dropped
     // quietly until its next header or EOF.
     bool discarding_ = false;
-    // The user cancelled a request before its header came; the header may still be on its way.
+    // A request ended (the user cancelled it, or it timed out) before its header came; the
+    // header may still be on its way.
     bool requestCancelled_ = false;
     // The handler ended a reception with a message of its own; the waiting request ends too.
     bool receptionFailed_ = false;

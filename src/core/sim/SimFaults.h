@@ -30,6 +30,11 @@ struct SimFaults {
     // Every header the module sends (listing and files) announces this length instead of the
     // file's; at most 268,435,455 (0x0FFFFFFF), the largest the header can carry.
     std::optional<std::uint32_t> announcedLength;
+    // A busy module: before its header, and before packet k, it answers WAIT every
+    // waitInterval for this long (the program waits; a CANCEL from it ends the file).
+    std::chrono::milliseconds waitBeforeHeader{0};
+    int waitBeforePacket = kOff;
+    std::chrono::milliseconds waitBeforePacketFor{0};
 
     // --- Files the program sends (downloads, and answers to the module's requests) ---
     int dropAckPacket = kOff;   // the answer to packet k is lost once

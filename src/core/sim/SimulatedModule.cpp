@@ -362,6 +362,8 @@ void SimulatedModule::SendStoreFile(const std::string& localName, const std::str
         SendHandshake(kHandshakeCancel);
         return finish(O::CanceledByModule);
     }
+    if (hit && faults_.waitBeforeHeader.count() > 0 && !WaitStorm(faults_.waitBeforeHeader))
+        return finish(Stopping() ? O::Abandoned : O::CanceledByProgram);
 
     const std::string& name =
         hit && !faults_.hostileHeaderName.empty() ? faults_.hostileHeaderName : wireName;
@@ -379,6 +381,9 @@ void SimulatedModule::SendStoreFile(const std::string& localName, const std::str
     for (std::size_t index = 0; index < count; ++index) {
         if (timing_.answerDelay.count() > 0 && !Pause(timing_.answerDelay)) return;
         const bool last = index + 1 == count;
+        if (hit && At(faults_.waitBeforePacket, index) && faults_.waitBeforePacketFor.count() > 0 &&
+            !WaitStorm(faults_.waitBeforePacketFor))
+            return finish(Stopping() ? O::Abandoned : O::CanceledByProgram);
         if (hit && (At(faults_.cancelAtPacket, index) || (faults_.cancelAtLastPacket && last))) {
             SendHandshake(kHandshakeCancel);
             return finish(O::CanceledByModule);
