@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "common/FileIo.h"
 
@@ -25,7 +29,38 @@ std::string TempName(const std::string& target, unsigned attempt) {
     return FolderOf(target) + "/." + FileNameOf(target) + suffix + ".part";
 }
 
+// The process a temporary file of `target` was made by, from its name; 0 when the name is not
+// one of ours for that target.
+long WriterOf(const std::string& fileName, const std::string& target) {
+    const std::string prefix = "." + FileNameOf(target) + ".";
+    const std::string suffix = ".part";
+    if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(suffix))
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(fileName.c_str() + prefix.size(), &end, 10);
+    return end && *end == '.' && pid > 0 ? pid : 0;
+}
+
 }  // namespace
+
+void SweepStaleTempFiles(const std::string& targetPath, std::chrono::seconds minAge) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(FolderOf(targetPath), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const long pid = WriterOf(it->path().filename().string(), targetPath);
+        if (pid == 0 || pid == static_cast<long>(::getpid())) continue;
+        // A writer still alive is still writing; so may be one on another machine sharing the
+        // folder, which is why only files untouched for a while go.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code timeError;
+        const auto written = fs::last_write_time(it->path(), timeError);
+        if (timeError || now - written < minAge) continue;
+        fs::remove(it->path(), timeError);
+    }
+}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -82,6 +117,9 @@ bool AtomicFile::Commit() {
             ::fsync(dir);
             ::close(dir);
         }
+        // A writer killed half-way leaves its temporary file behind; the next save of the same
+        // file clears it away.
+        SweepStaleTempFiles(target_);
     }
     temp_.clear();
     return ok;

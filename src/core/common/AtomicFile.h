@@ -4,6 +4,7 @@
 // whole file is there: a write that fails half-way leaves no partial file, and a file of the
 // same name that was there before stays as it was.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,5 +41,10 @@ private:
     std::string target_;
     std::string temp_;
 };
+
+// Removes the temporary files of `targetPath` that writers which no longer run left behind (a
+// program killed while saving), once they are `minAge` old. Commit does this after each save.
+void SweepStaleTempFiles(const std::string& targetPath,
+                         std::chrono::seconds minAge = std::chrono::minutes(10));
 
 }  // namespace veldo

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -95,6 +97,45 @@ TEST(AtomicFileTest, FailedCommitLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(FolderContents(dir.path()), std::vector<std::string>{"Kit001.kit"});
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("Kit001.kit")));
+}
+
+// The pid of a process that has ended.
+long DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+TEST(AtomicFileTest, ASaveClearsAwayWhatKilledWritersOfThatFileLeft) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const long dead = DeadPid();
+    const long alive = static_cast<long>(::getpid());
+    auto temp = [&](const std::string& target, long pid, int n, bool old) {
+        const std::string name =
+            "." + target + "." + std::to_string(pid) + "." + std::to_string(n) + ".0.1f.part";
+        dir.write(name, std::string("partial"));
+        if (old)
+            fs::last_write_time(dir.file(name),
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        return name;
+    };
+    const std::string stale = temp("Kit001.kit", dead, 0, true);
+    const std::string recent = temp("Kit001.kit", dead, 1, false);  // may be a writer elsewhere
+    const std::string ours = temp("Kit001.kit", alive, 2, true);
+    const std::string other = temp("Kit002.kit", dead, 3, true);  // another file's
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Create(dir.file("Kit001.kit")));
+    ASSERT_TRUE(file.Append(AsBytes("kit")));
+    ASSERT_TRUE(file.Commit());
+
+    std::vector<std::string> expected = {recent, ours, other, "Kit001.kit"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderContents(dir.path()), expected);
+    EXPECT_EQ(ReadBytes(dir.file("Kit001.kit")), AsBytes("kit"));
 }
 
 }  // namespace
