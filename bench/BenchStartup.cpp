@@ -6,8 +6,9 @@
 //
 // `veldo` starts the app with the demo module in DIR (a fresh folder when none is given: the
 // first start also writes the demo module's factory files). Prints the milliseconds from the
-// start of main to the window's first expose; /usr/bin/time gives the peak resident memory
-// ("Maximum resident set size").
+// start of main to the window's first expose and, for veldo, to the moment every page is built
+// (just after the first paint); /usr/bin/time gives the peak resident memory ("Maximum resident
+// set size").
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStyleFactory>
@@ -32,7 +33,9 @@ namespace {
 // Ends the run once the window is on screen.
 class ShownWatch : public QObject {
 public:
-    ShownWatch(QWidget* window, std::chrono::steady_clock::time_point start) : start_(start) {
+    // `exitWhenShown`: end the run at the first expose (else the caller ends it).
+    ShownWatch(QWidget* window, std::chrono::steady_clock::time_point start, bool exitWhenShown)
+        : start_(start), exitWhenShown_(exitWhenShown) {
         window->winId();  // makes the native window, whose expose tells that it is on screen
         window->windowHandle()->installEventFilter(this);
     }
@@ -45,8 +48,7 @@ public:
                                     .count();
                 std::printf("first shown window after %.1f ms\n", ms);
                 std::fflush(stdout);
-                // Ends at once: an orderly quit would ask the exit question.
-                QTimer::singleShot(0, [] { std::_Exit(0); });
+                if (exitWhenShown_) QTimer::singleShot(0, [] { std::_Exit(0); });
             }
         }
         return false;
@@ -54,6 +56,7 @@ public:
 
 private:
     std::chrono::steady_clock::time_point start_;
+    bool exitWhenShown_;
     bool reported_ = false;
 };
 
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
     if (which == "minimal") {
         QWidget window;
         window.resize(1280, 800);
-        ShownWatch watch(&window, start);
+        ShownWatch watch(&window, start, true);
         window.show();
         return QApplication::exec();
     }
@@ -80,7 +83,17 @@ int main(int argc, char** argv) {
     veldo::gui::AppSession session(home, demo.Backend(), dialogs, true);
     veldo::gui::MainWindow window(session.Context());
     dialogs.SetParent(&window);
-    ShownWatch watch(&window, start);
+    ShownWatch watch(&window, start, false);
+    // The pages are built right after the window shows: the run ends when they are.
+    QObject::connect(&window, &veldo::gui::MainWindow::pagesBuilt, [start] {
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        std::printf("every page built after %.1f ms\n", ms);
+        std::fflush(stdout);
+        // Ends at once: an orderly quit would ask the exit question.
+        QTimer::singleShot(0, [] { std::_Exit(0); });
+    });
     window.show();
     window.OpenStartupPorts();
     return QApplication::exec();

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <string_view>
 
 #include "AboutDialog.h"
@@ -34,6 +35,7 @@
 #include "PageView.h"
 #include "PathSettingDialog.h"
 #include "PatternEditorWidget.h"
+#include "SongEditorWidget.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "pages/DeviceFilePageProfile.h"
@@ -118,7 +120,9 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     connect(settleTimer_, &QTimer::timeout, this, [this] { settled_ = true; });
 
     qApp->installEventFilter(this);
-    SelectPage(kPatternPage);
+    // The Pattern page shows first; it is built with the others once the window is up.
+    view_->ShowPage(kPatternPage);
+    functionBar_->SetCurrentPage(kPatternPage);
     UpdateMidiStatus();
 }
 
@@ -193,6 +197,11 @@ QWidget* MainWindow::MakePage(int index) {
             connect(this, &MainWindow::playToggleRequested, editor,
                     &PatternEditorWidget::TogglePlay);
             editor->SetDisplayGate([this] { return IsWindowSettled() && !isMinimized(); });
+        } else if (index == kSongPage) {
+            auto* editor = new SongEditorWidget(app_);
+            page->SetEditor(editor);
+            connect(page, &DeviceFilePageWidget::editRequested, editor, &SongEditorWidget::Edit);
+            editor->SetDisplayGate([this] { return IsWindowSettled() && !isMinimized(); });
         } else if (index == kKitPage) {
             auto* editor = new KitEditorWidget(app_.dialogs);
             page->SetEditor(editor);
@@ -214,25 +223,50 @@ QWidget* MainWindow::MakePage(int index) {
 }
 
 void MainWindow::BuildPages() {
-    for (int i = 0; i < kPageCount; ++i) {
-        QWidget* page = MakePage(i);
-        page->setObjectName(QString::fromLatin1(kPageTitles[static_cast<std::size_t>(i)]) +
-                            QStringLiteral("Page"));
-        view_->AddPage(page);
+    for (int i = 0; i < kPageCount; ++i) view_->AddPage(new QWidget(view_));
+}
+
+void MainWindow::EnsurePage(int index) {
+    if (index < 0 || index >= kPageCount || built_[static_cast<std::size_t>(index)]) return;
+    built_[static_cast<std::size_t>(index)] = true;
+    QWidget* page = MakePage(index);
+    page->setObjectName(QString::fromLatin1(kPageTitles[static_cast<std::size_t>(index)]) +
+                        QStringLiteral("Page"));
+    view_->ReplacePage(index, page);
+}
+
+void MainWindow::BuildRemainingPages() {
+    if (std::all_of(built_.begin(), built_.end(), [](bool b) { return b; })) return;
+    // The page in view first.
+    EnsurePage(view_->CurrentPage());
+    for (int i = 0; i < kPageCount; ++i) EnsurePage(i);
+    emit pagesBuilt();
+}
+
+bool MainWindow::event(QEvent* event) {
+    // The first paint puts the window on screen; the pages not shown follow at once after it.
+    if (event->type() == QEvent::Paint && !remainingQueued_) {
+        remainingQueued_ = true;
+        QTimer::singleShot(0, this, &MainWindow::BuildRemainingPages);
     }
+    return QMainWindow::event(event);
 }
 
 // ---- Pages and the status bar -----------------------------------------------------------------
 
 void MainWindow::SelectPage(int index) {
     if (index < 0 || index >= kPageCount) return;
+    EnsurePage(index);
     view_->ShowPage(index);
     functionBar_->SetCurrentPage(index);
 }
 
 int MainWindow::CurrentPage() const { return view_->CurrentPage(); }
 
-QWidget* MainWindow::Page(int index) const { return view_->Page(index); }
+QWidget* MainWindow::Page(int index) {
+    EnsurePage(index);
+    return view_->Page(index);
+}
 
 void MainWindow::ShowFullPath(const std::string& path) {
     const QString text = QStringLiteral("Full Path: ") + QString::fromStdString(path);
@@ -412,6 +446,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::WriteSettingsAtExitNow() {
+    BuildRemainingPages();
     ExitState pages;
     const auto localPaths = [this](int index) {
         const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)];

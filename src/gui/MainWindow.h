@@ -45,7 +45,8 @@ public:
     // the function bar; an index of 5 or more is ignored.
     void SelectPage(int index);
     int CurrentPage() const;
-    QWidget* Page(int index) const;
+    // Page `index`, built first when it is not yet.
+    QWidget* Page(int index);
 
     // "Full Path: " + `path` on the status bar. Any thread may call it.
     void ShowFullPath(const std::string& path);
@@ -90,6 +91,8 @@ public slots:
 signals:
     // Space while the Pattern page is shown: start or stop pattern playback.
     void playToggleRequested();
+    // Every page has been built (once, shortly after the window first shows).
+    void pagesBuilt();
     // The window is being minimised, maximised or restored (the Song page listens).
     void windowStateChanging();
 
@@ -98,11 +101,19 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildStatusBar();
+    // The window goes on screen with stand-ins for its pages; the pages are built right after
+    // its first paint (or sooner, for any page something asks for), so the window appears
+    // without waiting for them. Building a page is what starts its logic, so all are built
+    // before anything can be done with them.
     void BuildPages();
+    void EnsurePage(int index);
+    // Builds every page not built yet (pagesBuilt follows when that built any).
+    void BuildRemainingPages();
     QWidget* MakePage(int index);
     void UpdateMidiStatus();
     // The exit rebuild of the settings file; false when the file could not be replaced.
@@ -131,6 +142,8 @@ private:
     bool settled_ = true;
     bool exitConfirmed_ = false;
     bool shownBefore_ = false;
+    std::array<bool, 5> built_{};
+    bool remainingQueued_ = false;
     std::function<bool(const QUrl&)> openUrl_;
 
     // In the demo the built-in module is chosen for this run only: the ports stored before

@@ -16,6 +16,16 @@ PageView::PageView(QWidget* parent) : QStackedWidget(parent) { setObjectName("Pa
 
 void PageView::AddPage(QWidget* page) { addWidget(page); }
 
+void PageView::ReplacePage(int index, QWidget* page) {
+    QWidget* standIn = widget(index);
+    if (!standIn || standIn == page) return;
+    const int shown = currentIndex();
+    insertWidget(index, page);
+    removeWidget(standIn);
+    standIn->deleteLater();
+    setCurrentIndex(shown);
+}
+
 void PageView::ShowPage(int index) {
     if (index < 0 || index >= count() || index >= kPageCount) return;
     setCurrentIndex(index);

@@ -31,6 +31,9 @@ public:
 
     // Takes over `page` as page `index`; pages are added in index order.
     void AddPage(QWidget* page);
+    // Puts `page` in place of page `index` (a stand-in until then), which is deleted; the page
+    // shown stays shown.
+    void ReplacePage(int index, QWidget* page);
     // Shows page `index` and hides the others; an index outside 0 to 4 is ignored.
     void ShowPage(int index);
     // The page shown, -1 until there are pages.

@@ -1,0 +1,109 @@
+#pragma once
+// The Song page's editor, below the page's two lists: the step list, the song's and the step's
+// fields with New, Open, Save As, Add, Modify and Delete, the Play, Stop and Loop Mode buttons,
+// and the folder for playing songs. Editing is SongEditor's and playing SongPlayer's; the widget
+// forwards every typed text, click and selection and redraws what the logic says changed.
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "keymap/NoteTable.h"
+#include "song/SongEditor.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace veldo {
+class SongPlayer;
+}
+
+namespace veldo::gui {
+
+struct AppContext;
+class FileListView;
+
+class SongEditorWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SongEditorWidget(AppContext& app, QWidget* parent = nullptr);
+    ~SongEditorWidget() override;
+
+    SongEditor& Logic() { return logic_; }
+    SongPlayer& Player() { return *player_; }
+    FileListView* StepList() const { return stepList_; }
+    QLineEdit* Field(SongField field) const;
+    QComboBox* KindBox() const { return kindBox_; }
+    QAbstractButton* PlayButton() const;
+    QAbstractButton* LoopButton() const;
+    QLineEdit* FolderField() const { return folder_; }
+    // Whether the list may follow the step playing now; the main window clears it while it
+    // changes state (minimised, maximised, restored).
+    void SetDisplayGate(std::function<bool()> gate) { displayGate_ = std::move(gate); }
+
+public slots:
+    // The page's Edit: stops playing and loads the local file the page handed over.
+    void Edit(const QString& path);
+    void New();
+    void Open();
+    void SaveAs();
+    void Add();
+    void Modify();
+    void Delete();
+    // Play, pause, and Play again (which starts anew from the first step).
+    void TogglePlay();
+    void Stop();
+    void ChoosePlayFolder();
+
+private:
+    void BuildLayout();
+    QWidget* BuildSongBox();
+    QWidget* BuildStepBox();
+    QWidget* BuildTransportRow();
+    QWidget* BuildFolderBox();
+    // Redraws what the logic's change mask names.
+    void Redraw(unsigned what);
+    void RedrawFields();
+    void RedrawRows();
+    void RedrawSelection();
+    void RedrawTransport();
+    // The redraw timer and the end of a run: the selection follows the step playing.
+    void FollowPlayer();
+    // A row the user made current or clicked shows its step in the fields.
+    void ShowRow(int row);
+    // The output the player sends through, opened with the configured device when it is not.
+    void EnsureOutput();
+    // The note table from the configured key-mapping file (kept as it was when the file
+    // cannot be read).
+    const NoteTable& ReloadNoteTable();
+
+    AppContext& app_;
+    SongEditor logic_;
+    std::unique_ptr<SongPlayer> player_;
+    std::function<bool()> displayGate_;
+
+    FileListView* stepList_ = nullptr;
+    std::array<QLineEdit*, kSongFieldCount> fields_{};
+    QComboBox* kindBox_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* modify_ = nullptr;
+    QToolButton* play_ = nullptr;
+    QToolButton* stop_ = nullptr;
+    QToolButton* loop_ = nullptr;
+    QLineEdit* folder_ = nullptr;
+    QLabel* stepCount_ = nullptr;
+    QTimer* followTimer_ = nullptr;
+    // Selection changes made by a redraw are not the user's.
+    bool redrawing_ = false;
+    // The list's own selection change is being handed to the logic: no need to draw it back.
+    bool forwarding_ = false;
+};
+
+}  // namespace veldo::gui
