@@ -21,11 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
+#include "pattern/PatternFile.h"
 #include "player/PatternPassSource.h"
 #include "player/PatternSchedule.h"
+#include "player/PlanPassSource.h"
 #include "player/PlayerRunner.h"
 #include "player/RunTimeline.h"
+#include "player/SongSchedule.h"
 #include "player/ThreadPriority.h"
+#include "song/SongStep.h"
 
 namespace veldo {
 namespace {
@@ -98,7 +103,12 @@ struct Arrival {
     Clock::time_point at;
 };
 
-Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds length) {
+// Plays `source` looped for `length` and compares each note-on with the ideal times that
+// `ideal(passes)` lays out for a run of that many passes.
+template <class Ideal>
+Figures RunSource(std::shared_ptr<PassSource> source, const PlaySettings& settings,
+                  std::chrono::seconds length, const std::vector<std::uint32_t>& close,
+                  Ideal ideal) {
     std::mutex mutex;
     std::vector<Arrival> arrivals;
     arrivals.reserve(1 << 20);
@@ -113,15 +123,15 @@ Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds le
         if (cpuFirst < 0) {
             cpuFirst = ThreadCpuSeconds();
             wallFirst = at;
-        } else if (message == PatternCloseMessages().front()) {
+        } else if (close.empty() || message == close.front()) {
+            // A run without closing messages (a song) is measured to its last message.
             cpuLast = ThreadCpuSeconds();
             wallLast = at;
         }
     };
-    auto source = std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section));
     Figures figures;
     {
-        PlayerRunner runner(PlayerRunner::TimedSink(sink), source, BenchSettings(tempo));
+        PlayerRunner runner(PlayerRunner::TimedSink(sink), source, settings);
         figures.realtime = runner.Realtime();
         runner.SetLoop(true);
         runner.TogglePlay();
@@ -131,17 +141,16 @@ Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds le
     }
 
     // The ideal times come from the schedule itself, laid out in advance from the run's start.
-    const auto pass = BuildPatternPass(section, BenchSettings(tempo), 0);
-    const auto passes = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(length).count() / pass->DurationMs() +
-        2);
-    const RunSchedule ideal = ScheduleRun(PatternRunPlan(section, BenchSettings(tempo), 0, passes));
     std::vector<std::int64_t> idealMs;
-    for (const ScheduledMessage& m : ideal.messages)
+    for (const ScheduledMessage& m : ideal(length).messages)
         if (IsSoundingNoteOn(m.message)) idealMs.push_back(m.ms);
 
     std::lock_guard lock(mutex);
-    const Clock::time_point start = arrivals.front().due;
+    // The run's start: where the first note-on was due, less its place in the schedule.
+    const auto first = std::find_if(arrivals.begin(), arrivals.end(),
+                                    [](const Arrival& a) { return IsSoundingNoteOn(a.message); });
+    if (first == arrivals.end() || idealMs.empty()) return figures;
+    const Clock::time_point start = first->due - std::chrono::milliseconds(idealMs.front());
     std::vector<double> errors;
     for (const Arrival& a : arrivals) {
         if (!IsSoundingNoteOn(a.message) || errors.size() >= idealMs.size()) continue;
@@ -155,6 +164,54 @@ Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds le
     figures.p50 = summary.p50, figures.p99 = summary.p99, figures.max = summary.max;
     figures.drift = summary.drift, figures.cpuShare = summary.cpuShare;
     return figures;
+}
+
+std::int64_t PassesFor(std::chrono::seconds length, std::int64_t passMs) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(length).count() / passMs + 2;
+}
+
+Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds length) {
+    const PlaySettings settings = BenchSettings(tempo);
+    auto source = std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section));
+    return RunSource(source, settings, length, PatternCloseMessages(), [&](std::chrono::seconds l) {
+        const auto pass = BuildPatternPass(section, settings, 0);
+        const auto passes = static_cast<int>(PassesFor(l, pass->DurationMs()));
+        return ScheduleRun(PatternRunPlan(section, settings, 0, passes));
+    });
+}
+
+// A song of 128 steps over four 4-beat patterns of 20 notes, every kind of step in turn.
+Figures RunSong(int tempo, std::chrono::seconds length) {
+    test::TempDir folder;
+    for (int number = 1; number <= 4; ++number) {
+        CPattern pattern;
+        for (int section = 0; section < 4; ++section) {
+            for (int i = 0; i < 20; ++i) {
+                const auto tick = static_cast<std::uint32_t>((i * 4 * 192) / 20 + number);
+                pattern.Section(section).Add(
+                    (i + section) % 15, static_cast<std::int32_t>(tick / 192),
+                    std::make_shared<CNote>(tick, static_cast<std::uint8_t>(70 + i)));
+            }
+        }
+        PatternAttributes attributes;
+        attributes.length = {4, 4, 4, 4};
+        if (!SavePattern(pattern, attributes, folder.file(PatternFileName(number))).ok()) return {};
+    }
+    Song song("Bench");
+    for (int i = 0; song.size() < kSongMaxSteps; ++i) {
+        const auto kind = static_cast<StepKind>(i % kStepKindCount);
+        song.append(MakeStep(i % 4 + 1, kind, 2 * 192));
+    }
+    const PlaySettings settings = BenchSettings(tempo);
+    RunPlan plan;
+    if (!BuildSongRunPlan(song, folder.path(), settings, plan).ok()) return {};
+    auto source = std::make_shared<PlanPassSource>(plan);
+    std::int64_t songMs = 0;
+    for (const Pass& pass : plan.passes) songMs += pass.DurationMs();
+    // The song's close has no message of its own: the CPU share ends at the last note-off.
+    return RunSource(source, settings, length, plan.close, [&](std::chrono::seconds l) {
+        return ScheduleRun(RepeatPlan(plan, static_cast<int>(PassesFor(l, songMs))));
+    });
 }
 
 // The counting timer: sleep 1 ms, take it for one millisecond, walk every note.
@@ -250,5 +307,7 @@ int main(int argc, char** argv) {
         Print("runner", tempo, RunRunner(section, tempo, length));
         Print("counting", tempo, RunBaseline(section, tempo, length));
     }
+    std::printf("a song of 128 steps, looped\n");
+    for (const int tempo : {100, 255}) Print("song", tempo, RunSong(tempo, length));
     return 0;
 }
