@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("veldo"));
+    // Desktops match the window to its desktop file (packaging/) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veldo.Veldo"));
     QApplication::setApplicationVersion(QStringLiteral(VELDO_VERSION));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> home;
     if (parser.isSet(homeOption)) home = parser.value(homeOption).toStdString();
     const std::string programFolder = veldo::ResolveProgramFolder(home);
+    veldo::PrepareFirstRun(programFolder);
     const bool demo = parser.isSet(demoOption);
 
     // The MIDI system, or the built-in module on its in-process cable.

@@ -57,12 +57,12 @@ int Usage(const Console& console, std::string_view option) {
 }
 
 // The note table of --map, or of the ConfigureFile setting. The setting's file may be missing
-// (the table then stays all zero, as the players have it); a --map that cannot be read is an
+// (the factory mapping plays then, as in the desktop app); a --map that cannot be read is an
 // error.
 Status LoadTable(const PlayOptions& options, const Settings& settings, NoteTable& table) {
     table.fill(0);
     if (!options.map) {
-        ReadNoteTable(settings.configureFile, table);
+        table = PlaybackNoteTable(settings.configureFile);
         return Status::Ok();
     }
     if (!ReadNoteTable(*options.map, table))

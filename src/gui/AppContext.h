@@ -29,8 +29,9 @@ struct AppContext {
     // Shows the current local file of the device file pages (the status bar's "Full Path: ");
     // called with "" when there is none. Unset: nothing is shown.
     std::function<void(const std::string&)> publishPath = {};
-    // The playback note table, loaded from the ConfigureFile setting when that file exists.
-    NoteTable noteTable{};
+    // The playback note table, loaded from the ConfigureFile setting when that file exists; the
+    // factory mapping's until one does.
+    NoteTable noteTable = DefaultNoteTable();
     // The pattern channel, 1 to 16: set in the pattern editor, played by both players.
     int patternChannel = 10;
     // The names of the chosen MIDI ports, remembered beside their indexes.

@@ -31,9 +31,9 @@ void AppSession::ApplyEngineFolders(AppContext& app) {
     app.engine.SetServedFolders(s.kitFolder, s.patternFolder, s.songFolder, s.configureFolder);
 }
 
-bool AppSession::ReloadNoteTable(AppContext& app) {
-    const std::string& file = app.settings.configureFile;
-    return PathExists(file) && ReadNoteTable(file, app.noteTable);
+const NoteTable& AppSession::ReloadNoteTable(AppContext& app) {
+    ReadNoteTable(app.settings.configureFile, app.noteTable);
+    return app.noteTable;
 }
 
 }  // namespace veldo::gui

@@ -35,9 +35,9 @@ public:
     // The engine's folders from the settings: where pushed files go and where the files the
     // module asks for are looked up. Called again whenever the folders change.
     static void ApplyEngineFolders(AppContext& app);
-    // Reloads the note table from the ConfigureFile setting; false (table unchanged) when the
-    // file does not exist or cannot be read.
-    static bool ReloadNoteTable(AppContext& app);
+    // Reloads the note table from the ConfigureFile setting and answers it; a file that is
+    // missing or cannot be read leaves the table as it was (the factory mapping's at first).
+    static const NoteTable& ReloadNoteTable(AppContext& app);
 
 private:
     SettingsProfile profile_;

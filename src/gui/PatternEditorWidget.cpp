@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "AppContext.h"
+#include "AppSession.h"
 #include "DragValueDisplay.h"
 #include "GuiSupport.h"
 #include "NotePropertyDialog.h"
@@ -398,12 +399,12 @@ void PatternEditorWidget::New() {
 }
 
 void PatternEditorWidget::Open() {
-    if (logic_.Open(ReloadNoteTable())) noteDialog_->hide();
+    if (logic_.Open(AppSession::ReloadNoteTable(app_))) noteDialog_->hide();
     ModelChanged();
 }
 
 void PatternEditorWidget::Edit(const QString& path) {
-    if (logic_.Edit(path.toStdString(), ReloadNoteTable())) noteDialog_->hide();
+    if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) noteDialog_->hide();
     ModelChanged();
 }
 
@@ -416,7 +417,7 @@ void PatternEditorWidget::Save() {
 
 void PatternEditorWidget::TogglePlay() {
     EnsureOutput();
-    runner_->SetNoteTable(ReloadNoteTable());
+    runner_->SetNoteTable(AppSession::ReloadNoteTable(app_));
     runner_->SetKit(logic_.Kit());
     runner_->SetChannel(logic_.Channel());
     runner_->SetTempo(static_cast<int>(app_.settings.tempo));
@@ -457,7 +458,8 @@ void PatternEditorWidget::MoveCursor() {
 
 void PatternEditorWidget::Audition(int row, AuditionSource source) {
     EnsureOutput();
-    const NoteTable& table = source == AuditionSource::Note ? ReloadNoteTable() : app_.noteTable;
+    const NoteTable& table =
+        source == AuditionSource::Note ? AppSession::ReloadNoteTable(app_) : app_.noteTable;
     const int velocity = source == AuditionSource::Note ? kNoteVelocity : kNamesVelocity;
     const std::uint8_t note = DataByte(table[static_cast<std::size_t>(row)]);
     app_.port.SendShortMessage(
@@ -467,12 +469,6 @@ void PatternEditorWidget::Audition(int row, AuditionSource source) {
 
 void PatternEditorWidget::EnsureOutput() {
     if (!app_.port.IsOutputOpen()) app_.engine.OpenOutput(app_.settings.midiOut);
-}
-
-const NoteTable& PatternEditorWidget::ReloadNoteTable() {
-    if (!app_.settings.configureFile.empty())
-        ReadNoteTable(app_.settings.configureFile, app_.noteTable);
-    return app_.noteTable;
 }
 
 void PatternEditorWidget::SetChannel(int channel) {

@@ -88,9 +88,6 @@ private:
     // The output the player and auditions send through, opened with the configured device
     // when it is not open.
     void EnsureOutput();
-    // The note table from the configured key-mapping file (kept as it was when the file
-    // cannot be read).
-    const NoteTable& ReloadNoteTable();
     void SetChannel(int channel);
 
     AppContext& app_;

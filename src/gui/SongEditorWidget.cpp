@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "AppContext.h"
+#include "AppSession.h"
 #include "FileListView.h"
 #include "GuiSupport.h"
 #include "player/Schedule.h"
@@ -456,7 +457,7 @@ void SongEditorWidget::TogglePlay() {
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
     settings.channel = ClampChannel(app_.patternChannel);
-    settings.table = ReloadNoteTable();
+    settings.table = AppSession::ReloadNoteTable(app_);
     player_->Play(settings);
     RedrawTransport();
 }
@@ -468,12 +469,6 @@ void SongEditorWidget::Stop() {
 
 void SongEditorWidget::EnsureOutput() {
     if (!app_.port.IsOutputOpen()) app_.engine.OpenOutput(app_.settings.midiOut);
-}
-
-const NoteTable& SongEditorWidget::ReloadNoteTable() {
-    if (!app_.settings.configureFile.empty())
-        ReadNoteTable(app_.settings.configureFile, app_.noteTable);
-    return app_.noteTable;
 }
 
 }  // namespace veldo::gui

@@ -80,9 +80,6 @@ private:
     void ShowRow(int row);
     // The output the player sends through, opened with the configured device when it is not.
     void EnsureOutput();
-    // The note table from the configured key-mapping file (kept as it was when the file
-    // cannot be read).
-    const NoteTable& ReloadNoteTable();
 
     AppContext& app_;
     SongEditor logic_;

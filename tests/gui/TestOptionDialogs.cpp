@@ -304,7 +304,7 @@ void TestOptionDialogs::pathSettingBrowsingKeepsOneSlashAndCancelChangesNothing(
 void TestOptionDialogs::pathSettingOkReloadsTheNoteTableWhenTheFileExists() {
     GuiProgram p;
     p.Start();
-    QCOMPARE(p.app().noteTable, NoteTable{});  // no configure file yet
+    QCOMPARE(p.app().noteTable, DefaultNoteTable());  // no configure file yet: the factory's
     KeyMapping mapping = DefaultKeyMapping();
     mapping.rows[0].outNote = 38;
     mapping.rows[12].outNote = 36;

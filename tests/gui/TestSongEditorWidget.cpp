@@ -319,9 +319,10 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(SoundingNoteOns(program->fake.Shorts()).size() >= 2, kPatienceMs);
         const auto ons = SoundingNoteOns(program->fake.Shorts());
-        // Main A's pad 0, then Main B's pad 4, both on channel 3.
-        QCOMPARE(ons[0], padOn(0));
-        QCOMPARE(ons[1], padOn(4));
+        // The second Add went in before the first (the new row was selected): Main B's pad 4
+        // plays first, then Main A's pad 0, both on channel 3.
+        QCOMPARE(ons[0], padOn(4));
+        QCOMPARE(ons[1], padOn(0));
         Press(*editor, "stopButton");
     }
 

@@ -2,6 +2,7 @@
 
 #include "common/Bytes.h"
 #include "common/FileIo.h"
+#include "keymap/KeyMapping.h"
 
 namespace veldo {
 
@@ -25,6 +26,22 @@ int ReverseLookup(const NoteTable& table, int note) {
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i] == note) return static_cast<int>(i);
     return 0;
+}
+
+NoteTable DefaultNoteTable() {
+    NoteTable table{};
+    const KeyMapping mapping = DefaultKeyMapping();
+    for (std::size_t pad = 0; pad < mapping.rows.size() && pad < table.size(); ++pad) {
+        if (const auto& note = mapping.rows[pad].outNote)
+            table[pad] = static_cast<std::uint8_t>(*note);
+    }
+    return table;
+}
+
+NoteTable PlaybackNoteTable(const std::string& path) {
+    NoteTable table{};
+    if (path.empty() || !ReadNoteTable(path, table)) return DefaultNoteTable();
+    return table;
 }
 
 }  // namespace veldo

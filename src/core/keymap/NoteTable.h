@@ -17,6 +17,13 @@ using NoteTable = std::array<std::uint8_t, 128>;
 // short to hold, and entries naming a pad index of 128 or more, are ignored.
 bool ReadNoteTable(const std::string& path, NoteTable& table);
 
+// The table of the factory key mapping (the Configuration page's Default).
+NoteTable DefaultNoteTable();
+// What the players play with: the key-mapping file at `path`, or the factory mapping when that
+// file is missing or cannot be read (a first run has no mapping yet; an all-zero table would
+// play every pad as note 0 and open every pattern's notes on the first pad).
+NoteTable PlaybackNoteTable(const std::string& path);
+
 // The first pad index whose entry holds `note`, 0 when none does.
 int ReverseLookup(const NoteTable& table, int note);
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "settings/Settings.h"
+
 namespace veldo {
 
 namespace {
@@ -60,6 +62,13 @@ std::string ResolveProgramFolder(const std::optional<std::string>& homeOption) {
     if (!Given(homeOption) && !Given(in.veldoHome) && !portable)
         std::filesystem::create_directories(folder, ec);  // failure shows up at the first write
     return folder;
+}
+
+void PrepareFirstRun(const std::string& programFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(programFolder + kSettingsFileName, ec)) return;
+    fs::create_directories(programFolder + "Upload", ec);  // a failure shows at the first upload
 }
 
 }  // namespace veldo

@@ -33,4 +33,10 @@ std::string AsFolderPath(const std::string& path, const std::string& currentFold
 // chosen XDG folder is created (with its parents), since nothing else would ever make it.
 std::string ResolveProgramFolder(const std::optional<std::string>& homeOption);
 
+// A first run in `programFolder` (no settings file there yet) gets the "Upload" folder that an
+// installation of the program puts beside it, so that start-up can make the four data folders
+// beneath it (start-up makes one folder level only). A folder that already holds settings is
+// left as it is.
+void PrepareFirstRun(const std::string& programFolder);
+
 }  // namespace veldo

@@ -129,5 +129,23 @@ TEST(NoteTable, ReverseLookupFindsTheFirstPadPlayingTheNote) {
     EXPECT_EQ(ReverseLookup(table, 0), 1);  // the first pad after it still holding 0
 }
 
+TEST(NoteTable, PlayersFallBackToTheFactoryMappingWithoutAReadableFile) {
+    test::TempDir dir;
+    const NoteTable factory = DefaultNoteTable();
+    const KeyMapping mapping = DefaultKeyMapping();
+    for (std::size_t pad = 0; pad < mapping.rows.size(); ++pad)
+        EXPECT_EQ(factory[pad], *mapping.rows[pad].outNote) << pad;
+    // Every pad plays a note of its own, so patterns open on their own pads.
+    for (std::size_t pad = 0; pad < mapping.rows.size(); ++pad)
+        EXPECT_EQ(ReverseLookup(factory, factory[pad]), static_cast<int>(pad)) << pad;
+
+    EXPECT_EQ(PlaybackNoteTable(""), factory);
+    EXPECT_EQ(PlaybackNoteTable(dir.file("missing.map")), factory);
+    EXPECT_EQ(PlaybackNoteTable(dir.path()), factory);  // a folder
+    const NoteTable own = PlaybackNoteTable(dir.write("m.map", MapImage(1, {{2, 60}})));
+    EXPECT_EQ(own[2], 60);
+    EXPECT_EQ(own[0], 0) << "a readable file is taken as it is";
+}
+
 }  // namespace
 }  // namespace veldo

@@ -8,6 +8,8 @@
 #include "TempDir.h"
 #include "common/FileIo.h"
 #include "settings/ProgramFolder.h"
+#include "settings/Settings.h"
+#include "settings/SettingsProfile.h"
 
 namespace veldo {
 namespace {
@@ -131,6 +133,21 @@ TEST(ProgramFolder, ResolvesFromThisProcess) {
         // The test program's folder is the build folder, which its builder can write to.
         EXPECT_EQ(ResolveProgramFolder(std::nullopt), exeFolder);
     }
+}
+
+TEST(ProgramFolder, AFirstRunGetsTheUploadFolderAndAnInstallationIsLeftAlone) {
+    test::TempDir fresh;
+    PrepareFirstRun(fresh.path());
+    EXPECT_TRUE(std::filesystem::is_directory(fresh.path() + "Upload"));
+    // Start-up can now make the data folders beneath it.
+    const Settings s =
+        LoadStartupSettings(SettingsProfile(fresh.file("Cnfg_Pro.ini")), fresh.path());
+    EXPECT_TRUE(std::filesystem::is_directory(s.kitFolder));
+
+    test::TempDir installed;
+    installed.write("Cnfg_Pro.ini", std::string("[Customize]\n"));
+    PrepareFirstRun(installed.path());
+    EXPECT_FALSE(std::filesystem::exists(installed.path() + "Upload"));
 }
 
 }  // namespace
