@@ -1,9 +1,12 @@
 #pragma once
 // Small pieces every widget of the app uses.
 
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLineEdit>
 #include <QString>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 #include <string_view>
 
@@ -14,8 +17,23 @@ inline QString ToQt(std::string_view text) {
 }
 
 // The desktop theme's icon where there is one, else the style's own.
-inline QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback, const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName), widget->style()->standardIcon(fallback));
+inline QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback,
+                       const QWidget* widget) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName),
+                            widget->style()->standardIcon(fallback));
+}
+
+// The width of a line edit that shows `count` characters like `sample`.
+inline int FieldWidth(const QLineEdit* edit, QChar sample, int count) {
+    const QFontMetrics metrics = edit->fontMetrics();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    const QSize text(metrics.horizontalAdvance(QString(count, sample)) + margins.left() +
+                         margins.right() + 4,  // the line edit's own inner margin
+                     metrics.height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
 }
 
 }  // namespace veldo::gui

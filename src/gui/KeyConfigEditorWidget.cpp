@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -46,19 +45,6 @@ QPushButton* CommandButton(QWidget* parent, const char* objectName, const char* 
     button->setObjectName(QString::fromLatin1(objectName));
     button->setToolTip(QString::fromLatin1(text));
     return button;
-}
-
-// The width of a line edit that shows `count` characters like `sample`.
-int FieldWidth(const QLineEdit* edit, QChar sample, int count) {
-    const QFontMetrics metrics = edit->fontMetrics();
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-    const QMargins margins = edit->textMargins();
-    const QSize text(metrics.horizontalAdvance(QString(count, sample)) + margins.left() +
-                         margins.right() + 4,  // the line edit's own inner margin
-                     metrics.height());
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
 }
 
 // The mapping the page shows is the one playback uses: the ConfigureFile setting follows it

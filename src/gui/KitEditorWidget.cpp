@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
@@ -83,19 +82,6 @@ constexpr char kLitButtonStyle[] =
     "QPushButton:hover { border-color: palette(highlight); }"
     "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
     " border-color: palette(highlight); font-weight: bold; }";
-
-// The width of a line edit that shows `count` characters like `sample`.
-int FieldWidth(const QLineEdit* edit, QChar sample, int count) {
-    const QFontMetrics metrics = edit->fontMetrics();
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-    const QMargins margins = edit->textMargins();
-    const QSize text(metrics.horizontalAdvance(QString(count, sample)) + margins.left() +
-                         margins.right() + 4,  // the line edit's own inner margin
-                     metrics.height());
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
-}
 
 // Label-field pairs per row of the pad box.
 constexpr int kPadFieldsPerRow = 3;

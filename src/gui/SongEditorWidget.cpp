@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,19 +61,6 @@ namespace {
 constexpr int kFollowIntervalMs = 30;
 
 constexpr std::size_t Index(SongField field) { return static_cast<std::size_t>(field); }
-
-// The width of a line edit that shows `count` characters like `sample`.
-int FieldWidth(const QLineEdit* edit, QChar sample, int count) {
-    const QFontMetrics metrics = edit->fontMetrics();
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-    const QMargins margins = edit->textMargins();
-    const QSize text(metrics.horizontalAdvance(QString(count, sample)) + margins.left() +
-                         margins.right() + 4,  // the line edit's own inner margin
-                     metrics.height());
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
-}
 
 QPushButton* CommandButton(QWidget* parent, const char* objectName, const char* text,
                            const char* tip, const char* themeName,

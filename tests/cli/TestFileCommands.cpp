@@ -7,26 +7,12 @@
 #include "Cli.h"
 #include "JsonFields.h"
 #include "TempDir.h"
+#include "VeldoctlRun.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 
 namespace veldo::cli {
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Veldoctl(std::vector<std::string> args) {
-    args.insert(args.begin(), "veldoctl");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = Run(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 class FileCommands : public ::testing::Test {
 protected:
