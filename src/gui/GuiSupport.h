@@ -16,12 +16,9 @@ inline QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The desktop theme's icon where there is one, else the style's own.
-inline QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback,
-                       const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName),
-                            widget->style()->standardIcon(fallback));
-}
+// The desktop theme's icon where there is one, else the style's own. Each is looked up and
+// decoded once (the style's icons are read from image files), then shared; UI thread only.
+QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback, const QWidget* widget);
 
 // The width of a line edit that shows `count` characters like `sample`.
 inline int FieldWidth(const QLineEdit* edit, QChar sample, int count) {
