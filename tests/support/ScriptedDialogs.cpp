@@ -3,8 +3,16 @@
 namespace veldo::test {
 
 void ScriptedDialogs::ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({std::string(text), kind, std::string(caption.empty() ? CaptionFor(kind) : caption)});
+    {
+        std::lock_guard lock(mutex_);
+        shown_.push_back({std::string(text), kind, std::string(caption.empty() ? CaptionFor(kind) : caption)});
+    }
+    shownChanged_.notify_all();
+}
+
+bool ScriptedDialogs::WaitForMessages(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return shownChanged_.wait_for(lock, timeout, [&] { return shown_.size() >= count; });
 }
 
 bool ScriptedDialogs::AskYesNo(std::string_view text, std::string_view) {

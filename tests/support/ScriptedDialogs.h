@@ -3,6 +3,8 @@
 // questions and file dialogs from a script the test sets up. Safe to use from several threads
 // (the engine raises its messages on its receive thread).
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -33,6 +35,10 @@ public:
     // Answers for the next file or folder dialogs (nothing = the user cancels).
     void AnswerFile(std::optional<std::string> path) { Locked([&] { files_.push_back(std::move(path)); }); }
 
+    // Waits until at least `count` messages have been shown (the engine raises its messages on
+    // its receive thread, possibly after the module saw the exchange end); false at the time-out.
+    bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
     // Every message shown, in order (texts only), and every question asked.
     std::vector<std::string> Messages() const;
     std::vector<Shown> Details() const;
@@ -48,6 +54,7 @@ private:
     std::optional<std::string> NextFile();
 
     mutable std::mutex mutex_;
+    std::condition_variable shownChanged_;
     std::vector<Shown> shown_;
     std::vector<std::string> questions_;
     std::deque<bool> yesNo_;

@@ -77,16 +77,23 @@ struct Endpoint {
 using Input = Endpoint<RtMidiIn>;
 using Output = Endpoint<RtMidiOut>;
 
+// The endpoints let go, kept reachable so that leak checkers do not report what cannot be
+// freed. The list is never destroyed: the leak check at exit runs after static destructors.
+union AbandonedEndpoints {
+    std::vector<const void*> list;
+    AbandonedEndpoints() : list() {}
+    ~AbandonedEndpoints() {}
+};
+
 // Closes an endpoint. One whose JACK server went away cannot be closed (libjack crashes
-// unregistering its port) and is let go instead; it is kept reachable here so that leak
-// checkers do not report what cannot be freed.
+// unregistering its port) and is let go instead.
 template <class Midi>
 void Close(std::unique_ptr<Endpoint<Midi>>& endpoint) {
     if (endpoint && endpoint->Orphaned(true)) {
         static std::mutex mutex;
-        static std::vector<const void*> abandoned;
+        static AbandonedEndpoints abandoned;
         std::lock_guard lock(mutex);
-        abandoned.push_back(endpoint.release());
+        abandoned.list.push_back(endpoint.release());
     }
     endpoint.reset();
 }

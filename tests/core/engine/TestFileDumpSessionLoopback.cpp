@@ -177,6 +177,8 @@ TEST_F(LinkedTest, ModuleRequestIsServedFromTheFolderOfItsKind) {
 
     module->SendRequestForFile("Ptn000");
     EXPECT_EQ(LastTransfer().outcome, SimTransfer::Outcome::CanceledByProgram);
+    // The engine sends CANCEL before it shows its message: the module may see the end first.
+    EXPECT_TRUE(dialogs.WaitForMessages(1));
     EXPECT_EQ(dialogs.Messages(),
               std::vector<std::string>{std::string(msg::kRequestRefused) + "Ptn000"});
 }
