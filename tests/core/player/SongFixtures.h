@@ -15,18 +15,18 @@
 
 namespace veldo::test {
 
-struct PatternSpec {
+struct PatternContent {
     std::array<int, 4> lengths{1, 1, 1, 1};
     std::array<std::vector<PadNote>, 4> notes{};
 };
 
 // Writes folder + "Ptn%.3d.ptn"; true when written.
-inline bool WritePattern(const std::string& folder, int number, const PatternSpec& spec) {
+inline bool WritePattern(const std::string& folder, int number, const PatternContent& content) {
     CPattern pattern;
     PatternAttributes attributes;
-    attributes.length = spec.lengths;
+    attributes.length = content.lengths;
     for (int s = 0; s < 4; ++s) {
-        for (const PadNote& n : spec.notes[static_cast<std::size_t>(s)])
+        for (const PadNote& n : content.notes[static_cast<std::size_t>(s)])
             pattern.Section(s).Add(
                 n.pad, static_cast<std::int32_t>(n.tick / 192),
                 std::make_shared<CNote>(n.tick, static_cast<std::uint8_t>(n.velocity)));

@@ -71,10 +71,10 @@ class SongPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // One beat each: pad 0 on Main A's downbeat, pad 2 on Main B's.
-        test::PatternSpec spec;
-        spec.notes[0] = {{0, 0, 100}};
-        spec.notes[2] = {{2, 0, 100}};
-        ASSERT_TRUE(test::WritePattern(dir.path(), 1, spec));
+        test::PatternContent content;
+        content.notes[0] = {{0, 0, 100}};
+        content.notes[2] = {{2, 0, 100}};
+        ASSERT_TRUE(test::WritePattern(dir.path(), 1, content));
     }
     void AddSteps(const std::vector<SongStep>& steps) {
         for (const SongStep& step : steps) {

@@ -20,7 +20,7 @@ using K = StepKind;
 using test::MakeSettings;
 using test::NoteOn10;
 using test::PadNote;
-using test::PatternSpec;
+using test::PatternContent;
 
 const std::string kMissing =
     "Some ptn files not found in current setting folder\nPlease reset the ptn folder for playing "
@@ -28,14 +28,14 @@ const std::string kMissing =
 
 // One pattern with something to tell apart in every section: Main A on pad 0, A Fill on pad 1,
 // Main B on pad 2, B Fill on pad 3, each note with a velocity of its own.
-PatternSpec EverySection() {
-    PatternSpec spec;
-    spec.lengths = {4, 4, 2, 1};
-    spec.notes[0] = {{0, 0, 10}, {0, 192, 11}, {0, 576, 12}};
-    spec.notes[1] = {{1, 0, 20}, {1, 96, 21}, {1, 192, 24}, {1, 384, 22}, {1, 600, 23}};
-    spec.notes[2] = {{2, 0, 30}, {2, 200, 31}};
-    spec.notes[3] = {{3, 0, 40}, {3, 100, 41}};
-    return spec;
+PatternContent EverySection() {
+    PatternContent content;
+    content.lengths = {4, 4, 2, 1};
+    content.notes[0] = {{0, 0, 10}, {0, 192, 11}, {0, 576, 12}};
+    content.notes[1] = {{1, 0, 20}, {1, 96, 21}, {1, 192, 24}, {1, 384, 22}, {1, 600, 23}};
+    content.notes[2] = {{2, 0, 30}, {2, 200, 31}};
+    content.notes[3] = {{3, 0, 40}, {3, 100, 41}};
+    return content;
 }
 
 struct Sent {
@@ -148,10 +148,10 @@ TEST_F(SongScheduleTest, EachKindPlaysItsSectionsForTheLengthOfTheOneItTakesItsL
 }
 
 TEST_F(SongScheduleTest, TwoStepsOfTwoAndOneBeatsLastThreeBeats) {
-    PatternSpec two;
+    PatternContent two;
     two.lengths = {2, 1, 1, 1};
     two.notes[0] = {{0, 0}, {0, 383}};
-    PatternSpec one;
+    PatternContent one;
     one.notes[0] = {{1, 0}};
     ASSERT_TRUE(test::WritePattern(dir.path(), 2, two));
     ASSERT_TRUE(test::WritePattern(dir.path(), 3, one));
@@ -187,9 +187,9 @@ TEST_F(SongScheduleTest, TimesRoundToTheNearestMillisecondOfTheSongsOwnTickLengt
 }
 
 TEST_F(SongScheduleTest, NotesGoOutOnThePatternChannelWhateverTheFileCarries) {
-    PatternSpec spec;
-    spec.notes[0] = {{4, 0, 90}, {5, 96, 80}};
-    ASSERT_TRUE(test::WritePattern(dir.path(), 1, spec));
+    PatternContent content;
+    content.notes[0] = {{4, 0, 90}, {5, 96, 80}};
+    ASSERT_TRUE(test::WritePattern(dir.path(), 1, content));
     // The first event of Main A (offset 32 + 24) said to be on MIDI channel 5 (bits 7-10: 4).
     Bytes image = *ReadWholeFile(dir.file("Ptn001.ptn"));
     image[58] = 0x04;
@@ -213,9 +213,9 @@ TEST_F(SongScheduleTest, NotesGoOutOnThePatternChannelWhateverTheFileCarries) {
 }
 
 TEST_F(SongScheduleTest, OnlyNoteOnsWithANoteOrAVelocityAreSent) {
-    PatternSpec spec;
-    spec.notes[0] = {{5, 0, 0}, {6, 0, 0}, {7, 0, 70}};
-    ASSERT_TRUE(test::WritePattern(dir.path(), 1, spec));
+    PatternContent content;
+    content.notes[0] = {{5, 0, 0}, {6, 0, 0}, {7, 0, 70}};
+    ASSERT_TRUE(test::WritePattern(dir.path(), 1, content));
     // Main A's third event becomes a type-3 event (program change).
     Bytes image = *ReadWholeFile(dir.file("Ptn001.ptn"));
     image[56 + 16 + 3] = static_cast<std::uint8_t>(image[56 + 16 + 3] | 0x18);
@@ -229,10 +229,10 @@ TEST_F(SongScheduleTest, OnlyNoteOnsWithANoteOrAVelocityAreSent) {
 }
 
 TEST_F(SongScheduleTest, WithLoopTheFirstStepFollowsTheLastWithoutAGap) {
-    PatternSpec spec;
-    spec.notes[0] = {{0, 0}};
-    spec.notes[2] = {{2, 0}};
-    ASSERT_TRUE(test::WritePattern(dir.path(), 1, spec));
+    PatternContent content;
+    content.notes[0] = {{0, 0}};
+    content.notes[2] = {{2, 0}};
+    ASSERT_TRUE(test::WritePattern(dir.path(), 1, content));
     RunPlan plan;
     ASSERT_TRUE(Build({MakeStep(1, K::kMainA), MakeStep(1, K::kMainB)}, plan));
     EXPECT_EQ(plan.passes[1].index, 1);
