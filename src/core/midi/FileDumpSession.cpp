@@ -1,7 +1,5 @@
 #include "midi/FileDumpSession.h"
 
-#include "midi/FileDumpMessages.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +7,7 @@
 #include "common/Messages.h"
 #include "common/Text.h"
 #include "common/UserDialogs.h"
+#include "midi/FileDumpMessages.h"
 #include "midi/FileDumpNames.h"
 #include "midi/MidiPort.h"
 #include "midi/SysExAssembler.h"
@@ -425,7 +424,12 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
     if (code == kHandshakeEof) {
         if (receiving_) {
             receiving_ = false;
-            if (!receiveFile_.Commit()) {
+            if (!unsolicited_ && cancelRequested_) {
+                // The user cancelled while the last packets were on their way, and they came
+                // before the waiting request could end the reception: nothing of it stays.
+                receiveFile_.Discard();
+                fx.receptionFailed = true;
+            } else if (!receiveFile_.Commit()) {
                 fx.Warn(msg::kWriteUploadedFailed);
                 fx.receptionFailed = true;
             } else if (unsolicited_) {

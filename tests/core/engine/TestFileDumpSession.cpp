@@ -609,6 +609,31 @@ TEST_F(SessionTest, CancelBeforeTheHeaderTurnsTheLateHeaderAway) {
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+TEST_F(SessionTest, ACancelJustBeforeTheEofKeepsNothingOfTheFile) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    received.write("Kit001.kit", std::string("good old kit"));
+    const Bytes file = RandomBytes(120, 16);
+    // The user cancels as the last ACK goes out; the module's EOF may then be handled before
+    // the waiting request sees the cancel. Either way the request fails and the old file stays.
+    backend.SetResponder([&](const Bytes& sent) {
+        if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
+            backend.Deliver(ModuleHeader("Kit000", 120));
+        } else if (IsHandshakeMessage(sent, kHandshakeAck)) {
+            const int next = sent[4];
+            if (next == 0) backend.Deliver(ModulePacket(0, std::span(file).first(112)));
+            if (next == 1) backend.Deliver(ModulePacket(1, std::span(file).subspan(112)));
+            if (next == 2) {
+                session.RequestCancel();
+                backend.Deliver(ModuleHandshake(kHandshakeEof));
+            }
+        }
+    });
+    EXPECT_FALSE(session.RequestFile("Kit001.kit"));
+    EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), AsBytes("good old kit"));
+    EXPECT_EQ(FolderContents(received.path()), std::vector<std::string>{"Kit001.kit"});
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
 TEST_F(SessionTest, ACancelBetweenOperationsIsForgotten) {
     session.RequestCancel();
     backend.SetResponder([this](const Bytes& sent) {
