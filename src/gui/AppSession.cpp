@@ -31,6 +31,10 @@ void AppSession::ApplyEngineFolders(AppContext& app) {
     app.engine.SetServedFolders(s.kitFolder, s.patternFolder, s.songFolder, s.configureFolder);
 }
 
+void AppSession::EnsureOutput(AppContext& app) {
+    if (!app.port.IsOutputOpen()) app.engine.OpenOutput(app.settings.midiOut);
+}
+
 const NoteTable& AppSession::ReloadNoteTable(AppContext& app) {
     ReadNoteTable(app.settings.configureFile, app.noteTable);
     return app.noteTable;

@@ -38,6 +38,10 @@ public:
     // Reloads the note table from the ConfigureFile setting and answers it; a file that is
     // missing or cannot be read leaves the table as it was (the factory mapping's at first).
     static const NoteTable& ReloadNoteTable(AppContext& app);
+    // The players' and auditions' output: opened with the configured device when it is not
+    // open (an open port is not closed and opened again: under JACK that blocks up to a second
+    // and cuts the notes still on their way).
+    static void EnsureOutput(AppContext& app);
 
 private:
     SettingsProfile profile_;

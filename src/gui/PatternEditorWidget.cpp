@@ -333,7 +333,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     volume_->setObjectName(QStringLiteral("Volume"));
     volume_->SetValue(kMaxVolume);
     connect(volume_, &DragValueDisplay::valueDragged, this, [this](int volume) {
-        EnsureOutput();
+        AppSession::EnsureOutput(app_);
         runner_->SetVolume(volume);
     });
     layout->addWidget(tempo_);
@@ -392,7 +392,7 @@ void PatternEditorWidget::BuildShortcuts() {
 void PatternEditorWidget::New() {
     runner_->Stop();
     logic_.New();
-    EnsureOutput();
+    AppSession::EnsureOutput(app_);
     noteDialog_->hide();
     ModelChanged();
     RedrawTransport();
@@ -416,7 +416,7 @@ void PatternEditorWidget::Save() {
 // ---- Playing ----------------------------------------------------------------------------------
 
 void PatternEditorWidget::TogglePlay() {
-    EnsureOutput();
+    AppSession::EnsureOutput(app_);
     runner_->SetNoteTable(AppSession::ReloadNoteTable(app_));
     runner_->SetKit(logic_.Kit());
     runner_->SetChannel(logic_.Channel());
@@ -457,7 +457,7 @@ void PatternEditorWidget::MoveCursor() {
 }
 
 void PatternEditorWidget::Audition(int row, AuditionSource source) {
-    EnsureOutput();
+    AppSession::EnsureOutput(app_);
     const NoteTable& table =
         source == AuditionSource::Note ? AppSession::ReloadNoteTable(app_) : app_.noteTable;
     const int velocity = source == AuditionSource::Note ? kNoteVelocity : kNamesVelocity;
@@ -465,10 +465,6 @@ void PatternEditorWidget::Audition(int row, AuditionSource source) {
     app_.port.SendShortMessage(
         ShortMessage(kAuditionStatus, note, static_cast<std::uint8_t>(velocity)));
     emit auditioned(row, velocity);
-}
-
-void PatternEditorWidget::EnsureOutput() {
-    if (!app_.port.IsOutputOpen()) app_.engine.OpenOutput(app_.settings.midiOut);
 }
 
 void PatternEditorWidget::SetChannel(int channel) {

@@ -85,9 +85,6 @@ private:
     void RedrawTransport();
     void MoveCursor();
     void Audition(int row, AuditionSource source);
-    // The output the player and auditions send through, opened with the configured device
-    // when it is not open.
-    void EnsureOutput();
     void SetChannel(int channel);
 
     AppContext& app_;

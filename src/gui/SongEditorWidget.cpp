@@ -439,7 +439,7 @@ void SongEditorWidget::ChoosePlayFolder() {
 // ---- Playing ----------------------------------------------------------------------------------
 
 void SongEditorWidget::TogglePlay() {
-    EnsureOutput();
+    AppSession::EnsureOutput(app_);
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
     settings.channel = ClampChannel(app_.patternChannel);
@@ -451,10 +451,6 @@ void SongEditorWidget::TogglePlay() {
 void SongEditorWidget::Stop() {
     player_->Stop();
     RedrawTransport();
-}
-
-void SongEditorWidget::EnsureOutput() {
-    if (!app_.port.IsOutputOpen()) app_.engine.OpenOutput(app_.settings.midiOut);
 }
 
 }  // namespace veldo::gui

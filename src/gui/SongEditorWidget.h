@@ -78,8 +78,6 @@ private:
     void FollowPlayer();
     // A row the user made current or clicked shows its step in the fields.
     void ShowRow(int row);
-    // The output the player sends through, opened with the configured device when it is not.
-    void EnsureOutput();
 
     AppContext& app_;
     SongEditor logic_;
