@@ -18,6 +18,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// condition_variable::wait_until, except that a deadline already passed only checks the
+// condition: the library would still ask the kernel to sleep until then, which costs a
+// context switch and up to the timer slack for nothing.
+template <class Condition>
+bool WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+               Clock::time_point deadline, Condition condition) {
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        changed.wait_until(lock, deadline);
+    }
+    return true;
+}
+
 // Folder strings end in '/' so that names are appended directly; an empty one stays empty.
 std::string AsFolder(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -106,9 +119,7 @@ FileDumpSession::FileDumpSession(MidiPort& port, UserDialogs& dialogs, EngineLim
       dialogs_(dialogs),
       limits_(limits),
       deviceId_(kInitialDeviceId),
-      ownId_(kInitialOwnId) {
-    worker_ = std::thread([this] { ServeLoop(); });
-}
+      ownId_(kInitialOwnId) {}
 
 FileDumpSession::~FileDumpSession() {
     CloseInput();
@@ -119,7 +130,7 @@ FileDumpSession::~FileDumpSession() {
     }
     workReady_.notify_all();
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,7 +487,11 @@ void FileDumpSession::RefuseReception(Effects& fx) {
 }
 
 void FileDumpSession::Perform(Effects& fx) {
-    if (fx.work) workReady_.notify_one();
+    if (fx.work) {
+        // The worker starts with the module's first request: most sessions never serve one.
+        if (!worker_.joinable()) worker_ = std::thread([this] { ServeLoop(); });
+        workReady_.notify_one();
+    }
     for (const Bytes& message : fx.sends) SendMessage(message);
     if (!fx.unsolicited.empty() || !fx.progress.empty()) {
         std::lock_guard lock(observerMutex_);
@@ -527,8 +542,8 @@ bool FileDumpSession::Probe() {
         }
         SendMessage(probe);
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limits_.probeInterval,
-                          [this] { return probeAnswered_ || cancelRequested_; });
+        WaitUntil(changed_, lock, Clock::now() + limits_.probeInterval,
+                  [this] { return probeAnswered_ || cancelRequested_; });
     }
     std::lock_guard lock(mutex_);
     return probeAnswered_;
@@ -558,7 +573,7 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
     const auto deadline = Clock::now() + limits_.listingTimeout;
     SendMessage(request);
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [this] { return listingDone_ || cancelRequested_; });
+    WaitUntil(changed_, lock, deadline, [this] { return listingDone_ || cancelRequested_; });
     if (listingDone_) {
         names = names_;
         sizes = sizes_;
@@ -597,7 +612,7 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
     SendMessage(request);
 
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [this] {
+    WaitUntil(changed_, lock, deadline, [this] {
         return lastHandshake_ == kHandshakeEof || lastHandshake_ == kHandshakeCancel ||
                receptionFailed_ || cancelRequested_;
     });
@@ -751,8 +766,8 @@ FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadli
             default:
                 break;
         }
-        if (!changed_.wait_until(lock, deadline,
-                                 [this] { return cancelRequested_ || lastHandshake_ != 0; }))
+        if (!WaitUntil(changed_, lock, deadline,
+                       [this] { return cancelRequested_ || lastHandshake_ != 0; }))
             return Answer::TimedOut;
     }
 }
@@ -760,7 +775,8 @@ FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadli
 // The pause after a WAIT: a real pause, cut short only by a cancel. False when cancelled.
 bool FileDumpSession::Pause() {
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, limits_.waitPause, [this] { return cancelRequested_; });
+    return !WaitUntil(changed_, lock, Clock::now() + limits_.waitPause,
+                      [this] { return cancelRequested_; });
 }
 
 bool FileDumpSession::Cancelled() {

@@ -179,7 +179,8 @@ private:
     bool operationRunning_ = false;
     bool cancelRequested_ = false;
 
-    // Requests of the module waiting to be served, and the worker serving them.
+    // Requests of the module waiting to be served, and the worker serving them (started by
+    // the thread that handles messages, with the first request).
     std::condition_variable workReady_;
     std::deque<std::string> servePaths_;
     bool stopWorker_ = false;
