@@ -11,6 +11,8 @@ namespace veldo {
 
 // Removes white space (blanks, tabs, carriage returns, line feeds, ...) at both ends.
 std::string Trim(std::string_view text);
+// The same without a copy: the part of `text` that Trim keeps.
+std::string_view TrimView(std::string_view text);
 // Removes white space at the end only.
 std::string TrimRight(std::string_view text);
 

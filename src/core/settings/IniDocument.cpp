@@ -9,31 +9,31 @@ namespace veldo {
 namespace {
 
 // "[name]" with anything after the last bracket ignored; a line that opens a bracket and never
-// closes it is no header.
-std::optional<std::string> HeaderName(std::string_view line) {
-    const std::string t = Trim(line);
+// closes it is no header. Every lookup runs over every line, so nothing here copies.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+    const std::string_view t = TrimView(line);
     if (t.empty() || t.front() != '[') return std::nullopt;
     const auto close = t.find_last_of(']');
-    if (close == std::string::npos || close == 0) return std::nullopt;
-    return Trim(std::string_view(t).substr(1, close - 1));
+    if (close == std::string_view::npos || close == 0) return std::nullopt;
+    return TrimView(t.substr(1, close - 1));
 }
 
 bool IsBlankOrComment(std::string_view trimmed) {
     return trimmed.empty() || trimmed.front() == ';';
 }
 
+// Views into the line.
 struct KeyValue {
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
 };
 
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
-    const std::string t = Trim(line);
+    const std::string_view t = TrimView(line);
     if (IsBlankOrComment(t)) return std::nullopt;
     const auto eq = t.find('=');
-    if (eq == std::string::npos) return std::nullopt;
-    const std::string_view view(t);
-    return KeyValue{Trim(view.substr(0, eq)), Trim(view.substr(eq + 1))};
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyValue{TrimView(t.substr(0, eq)), TrimView(t.substr(eq + 1))};
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
     const auto range = FindSection(section);
     if (!range) return std::nullopt;
     for (std::size_t i = range->begin; i < range->end; ++i) {
-        auto kv = SplitKeyValue(lines_[i]);
-        if (kv && EqualsIgnoreCase(kv->key, key)) return std::move(kv->value);
+        const auto kv = SplitKeyValue(lines_[i]);
+        if (kv && EqualsIgnoreCase(kv->key, key)) return std::string(kv->value);
     }
     return std::nullopt;
 }
@@ -88,8 +88,8 @@ std::vector<std::string> IniDocument::SectionLines(std::string_view section) con
     const auto range = FindSection(section);
     if (!range) return result;
     for (std::size_t i = range->begin; i < range->end; ++i) {
-        std::string t = Trim(lines_[i]);
-        if (!IsBlankOrComment(t)) result.push_back(std::move(t));
+        const std::string_view t = TrimView(lines_[i]);
+        if (!IsBlankOrComment(t)) result.emplace_back(t);
     }
     return result;
 }
@@ -99,7 +99,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     const auto range = FindSection(section);
     if (!range) {
         // A blank line before a new section keeps the file readable by eye.
-        if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+        if (!lines_.empty() && !TrimView(lines_.back()).empty()) lines_.emplace_back();
         lines_.push_back("[" + std::string(section) + "]");
         lines_.push_back(fresh);
         return;
@@ -107,13 +107,13 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     for (std::size_t i = range->begin; i < range->end; ++i) {
         const auto kv = SplitKeyValue(lines_[i]);
         if (kv && EqualsIgnoreCase(kv->key, key)) {
-            lines_[i] = kv->key + "=" + std::string(value);
+            lines_[i] = std::string(kv->key) + "=" + std::string(value);
             return;
         }
     }
     // After the section's last line, not after the blank lines that part it from the next.
     std::size_t at = range->end;
-    while (at > range->begin && Trim(lines_[at - 1]).empty()) --at;
+    while (at > range->begin && TrimView(lines_[at - 1]).empty()) --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), fresh);
 }
 
