@@ -94,6 +94,18 @@ std::vector<std::string> IniDocument::SectionLines(std::string_view section) con
     return result;
 }
 
+std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto range = FindSection(section);
+    if (!range) return entries;
+    for (std::size_t i = range->begin; i < range->end; ++i) {
+        const auto kv = SplitKeyValue(lines_[i]);
+        if (kv && !kv->key.empty()) entries.emplace_back(kv->key, kv->value);
+    }
+    return entries;
+}
+
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
     const std::string fresh = std::string(key) + "=" + std::string(value);
     const auto range = FindSection(section);

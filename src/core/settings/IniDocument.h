@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veldo {
@@ -29,6 +30,10 @@ public:
     // The lines of `section` in file order, as the profile's section read hands them over:
     // trimmed, without comments and blank lines. Empty when the section is missing.
     std::vector<std::string> SectionLines(std::string_view section) const;
+
+    // The lines of `section` that name a key, in file order: (key, value), both trimmed. A
+    // line starting with '=' names none. Empty when the section is missing.
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
     // Sets `key` in `section` to `value`: the first line of that key is rewritten (keeping the
     // key's spelling in the file), else a line is added after the section's last line, else

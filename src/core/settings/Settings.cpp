@@ -77,10 +77,8 @@ bool WriteCustomize(SettingsProfile& profile, const Settings& s) {
 
 std::vector<std::string> ReadRememberedFiles(const SettingsProfile& profile, const char* section) {
     std::vector<std::string> paths;
-    for (const auto& key : profile.GetKeyNames(section)) {
-        std::string path = profile.GetString(section, key.c_str(), "");
+    for (auto& [key, path] : profile.GetKeyValues(section))
         if (PathExists(path)) paths.push_back(std::move(path));
-    }
     return paths;
 }
 

@@ -138,15 +138,26 @@ bool SettingsProfile::WriteBool(const char* section, const char* key, bool value
 
 std::vector<std::string> SettingsProfile::GetKeyNames(const char* section) const {
     std::vector<std::string> names;
-    if (!section) return names;
-    const auto doc = Load();
-    if (!doc) return names;
-    for (const auto& line : doc->SectionLines(section)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) continue;
-        names.push_back(Trim(std::string_view(line).substr(0, eq)));
-    }
+    for (auto& [key, value] : GetKeyValues(section)) names.push_back(std::move(key));
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsProfile::GetKeyValues(
+    const char* section) const {
+    if (!section) return {};
+    const auto doc = Load();
+    if (!doc) return {};
+    auto entries = doc->Entries(section);
+    // A key's later lines read as its first, as they do one key at a time.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        for (std::size_t first = 0; first < i; ++first) {
+            if (EqualsIgnoreCase(entries[first].first, entries[i].first)) {
+                entries[i].second = entries[first].second;
+                break;
+            }
+        }
+    }
+    return entries;
 }
 
 void SettingsProfile::BeginRebuild() { rebuild_.emplace(); }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/IniDocument.h"
@@ -55,6 +56,9 @@ public:
     // The keys of `section` in file order: the text before the first '=' of each line, trimmed.
     // Lines without '=' or starting with '=' name no key.
     std::vector<std::string> GetKeyNames(const char* section) const;
+    // Each of those keys with the value GetString gives for it (the first line of that key),
+    // from one reading of the file.
+    std::vector<std::pair<std::string, std::string>> GetKeyValues(const char* section) const;
 
     // Starts a rebuild: from now on reads and writes see only a fresh, empty document in
     // memory; the file stays as it is.

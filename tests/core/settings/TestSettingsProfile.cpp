@@ -138,6 +138,29 @@ TEST(SettingsProfile, ListsKeyNamesInFileOrderSkippingLinesWithoutKeys) {
     EXPECT_TRUE(profile.GetKeyNames("Song").empty());
 }
 
+// The one-read form must give what a read per key gives, repeated and differently cased keys
+// included: each takes the value of its key's first line.
+TEST(SettingsProfile, KeyValuesAreWhatAReadOfEachKeyGives) {
+    test::TempDir dir;
+    dir.write("a.ini",
+              "[Kit]\n1=/a.kit\n2 = /b.kit \n1=/repeat.kit\nKEY=/upper.kit\nkey=/lower.kit\n"
+              "3=\n=/orphan.kit\n[kit]\n4=/second-header.kit\n");
+    const SettingsProfile profile(dir.file("a.ini"));
+    std::vector<std::pair<std::string, std::string>> oneByOne;
+    for (const auto& key : profile.GetKeyNames("Kit"))
+        oneByOne.emplace_back(key, profile.GetString("Kit", key.c_str(), "missing"));
+    EXPECT_EQ(profile.GetKeyValues("Kit"), oneByOne);
+    EXPECT_EQ(profile.GetKeyValues("Kit"),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "/a.kit"},
+                                                                {"2", "/b.kit"},
+                                                                {"1", "/a.kit"},
+                                                                {"KEY", "/upper.kit"},
+                                                                {"key", "/upper.kit"},
+                                                                {"3", ""}}));
+    EXPECT_TRUE(profile.GetKeyValues("Song").empty());
+    EXPECT_TRUE(profile.GetKeyValues(nullptr).empty());
+}
+
 TEST(SettingsProfile, NamesCompareWithoutLetterCase) {
     test::TempDir dir;
     dir.write("a.ini", "[PathSetting]\nPatternFolder=/old/\n");
