@@ -1,5 +1,5 @@
 // The settings store on any file text: the document's parse, reads of every key the program
-// uses, a write and the text it rebuilds; then (for a quarter of the inputs) the same text as
+// uses, a write and the text it rebuilds; then (for one input in sixteen) the same text as
 // Cnfg_Pro.ini under the profile and the start-up load. A value written is read back as
 // written, and so is the rebuilt text.
 
@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELDO_FUZZ_CHECK(reread && *reread == Trim(value));
 
     // The profile over the same text as a file, as the program starts with it: for one input
-    // in four (the first byte's top bits choose, so an input always runs the same way). The
+    // in sixteen (the first byte's top bits choose, so an input always runs the same way). The
     // profile reads the whole file again for every key, which makes this the slow part, and
     // the document above has already met the text.
-    if ((data[0] & 0xC0) != 0xC0) return 0;
+    if ((data[0] & 0xF0) != 0xF0) return 0;
     static const std::string home = fuzz::ScratchSubfolder("home");
     static const std::string path = home + kSettingsFileName;
     fuzz::WriteScratchFile(path, std::span(data + 1, size - 1));

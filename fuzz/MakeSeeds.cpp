@@ -167,22 +167,22 @@ void SongSeeds() {
 }
 
 void IniSeeds() {
-    // The first byte picks the key the target writes (its value modulo 14); with its top two
+    // The first byte picks the key the target writes (its value modulo 14); with its top four
     // bits set the target also loads the text as the program's settings file.
     Put("ini", "program-file.ini",
-        "\xc5[Customize]\nIsGetFileInfo=1\nIsCoverOrg=0\nIsRemPtnFiles=1\nIsRemSongFiles=1\n"
+        "\xfd[Customize]\nIsGetFileInfo=1\nIsCoverOrg=0\nIsRemPtnFiles=1\nIsRemSongFiles=1\n"
         "IsRemKitFiles=1\nIsRemMapFiles=1\n\n[Kit]\n1=/tmp/Kit001.kit\n2=/tmp/Kit002.kit\n\n"
         "[MidiDevice]\nMidiIn=0\nMidiOut=1\nMidiInName=Fuzz In\n\n[PathSetting]\n"
         "PatternFolder=/tmp/\nKitFolder=/nonexistent/\nConfigureFile=/tmp/Config001.map\n\n"
         "[Backup]\nIsCustom=1\nSaveFolder=/tmp/\nDisplayIndex=2\n");
     Put("ini", "crlf-comments.ini",
-        std::string_view("\xca; hand edited\r\n[ midiDEVICE ]\r\n  midiin = 0x10 \r\n;MidiOut=3\r\n"
+        std::string_view("\xf4; hand edited\r\n[ midiDEVICE ]\r\n  midiin = 0x10 \r\n;MidiOut=3\r\n"
                          "MidiOut=-1\r\nMidiOut=4\r\n"));
     Put("ini", "odd-lines.ini",
-        std::string_view("\xd0[Kit\n=novalue\n[]\n[Kit]]\n[Kit] trailing\n1\n1==x\n[Backup]\n"
+        std::string_view("\xfa[Kit\n=novalue\n[]\n[Kit]]\n[Kit] trailing\n1\n1==x\n[Backup]\n"
                          "SaveFolder\n\n\n[Key Configuration]\r\r\n2=\x7f\x80\xff\n"));
     Put("ini", "numbers.ini",
-        std::string_view("\xcb[MidiDevice]\nMidiIn=99999999999999999999\nMidiOut=-4294967296\n"
+        std::string_view("\xf5[MidiDevice]\nMidiIn=99999999999999999999\nMidiOut=-4294967296\n"
                          "[Customize]\nIsCoverOrg=yes\nIsGetFileInfo=TRUE\n"));
     Put("ini", "empty.ini", std::string_view("\x00", 1));
 }
