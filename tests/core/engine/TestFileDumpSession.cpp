@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "common/Messages.h"
@@ -39,6 +40,24 @@ protected:
 
     void Feed(const Bytes& message) { session.HandleMessage(message); }
     std::vector<Bytes> Sent() const { return backend.Sent(); }
+
+    // The module answers a request for a file with "Kit000" in two packets (112 bytes, then the
+    // rest), each after our ACK, and its EOF after the last ACK; beforeEof runs just before it.
+    void ServeAsTwoPackets(const Bytes& file, std::function<void()> beforeEof = {}) {
+        backend.SetResponder([this, file, beforeEof](const Bytes& sent) {
+            if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
+                backend.Deliver(ModuleHeader("Kit000", static_cast<std::uint32_t>(file.size())));
+            } else if (IsHandshakeMessage(sent, kHandshakeAck)) {
+                const int next = sent[4];
+                if (next == 0) backend.Deliver(ModulePacket(0, std::span(file).first(112)));
+                if (next == 1) backend.Deliver(ModulePacket(1, std::span(file).subspan(112)));
+                if (next == 2) {
+                    if (beforeEof) beforeEof();
+                    backend.Deliver(ModuleHandshake(kHandshakeEof));
+                }
+            }
+        });
+    }
 
     RecordingBackend backend;
     MidiPort port;
@@ -409,16 +428,7 @@ TEST_F(SessionTest, RequestFileWithEmptyNameSendsNothing) {
 TEST_F(SessionTest, RequestFileReceivesIntoTheReceiveFolder) {
     ASSERT_EQ(session.OpenInput(0), 0);
     const Bytes file = RandomBytes(120, 8);
-    backend.SetResponder([&](const Bytes& sent) {
-        if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
-            backend.Deliver(ModuleHeader("Kit000", 120));
-        } else if (IsHandshakeMessage(sent, kHandshakeAck)) {
-            const int next = sent[4];
-            if (next == 0) backend.Deliver(ModulePacket(0, std::span(file).first(112)));
-            if (next == 1) backend.Deliver(ModulePacket(1, std::span(file).subspan(112)));
-            if (next == 2) backend.Deliver(ModuleHandshake(kHandshakeEof));
-        }
-    });
+    ServeAsTwoPackets(file);
     ASSERT_TRUE(session.RequestFile("Kit001.kit"));
     EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), file);
     EXPECT_TRUE(FolderContents(backup.path()).empty());
@@ -615,19 +625,7 @@ TEST_F(SessionTest, ACancelJustBeforeTheEofKeepsNothingOfTheFile) {
     const Bytes file = RandomBytes(120, 16);
     // The user cancels as the last ACK goes out; the module's EOF may then be handled before
     // the waiting request sees the cancel. Either way the request fails and the old file stays.
-    backend.SetResponder([&](const Bytes& sent) {
-        if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
-            backend.Deliver(ModuleHeader("Kit000", 120));
-        } else if (IsHandshakeMessage(sent, kHandshakeAck)) {
-            const int next = sent[4];
-            if (next == 0) backend.Deliver(ModulePacket(0, std::span(file).first(112)));
-            if (next == 1) backend.Deliver(ModulePacket(1, std::span(file).subspan(112)));
-            if (next == 2) {
-                session.RequestCancel();
-                backend.Deliver(ModuleHandshake(kHandshakeEof));
-            }
-        }
-    });
+    ServeAsTwoPackets(file, [this] { session.RequestCancel(); });
     EXPECT_FALSE(session.RequestFile("Kit001.kit"));
     EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), AsBytes("good old kit"));
     EXPECT_EQ(FolderContents(received.path()), std::vector<std::string>{"Kit001.kit"});
