@@ -579,10 +579,10 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
         sizes = sizes_;
         return true;
     }
-    // A cancelled listing is left running: the module's remaining headers are still answered
-    // as listing headers (an extra CANCEL would only skip a name), and none becomes a file.
+    // A cancelled or timed-out listing is left running: the module's remaining headers are
+    // still answered as listing headers (an extra CANCEL would only skip a name), and none
+    // becomes a file; its "#" makes the engine idle as after any listing.
     if (cancelRequested_) return false;
-    listingDone_ = true;
     lock.unlock();
     dialogs_.ShowMessage(msg::kFileNamesTimeOver, MessageKind::Plain);
     return false;

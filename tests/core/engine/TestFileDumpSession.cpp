@@ -396,6 +396,33 @@ TEST_F(SessionTest, ListingThatNeverEndsTimesOut) {
     EXPECT_EQ(shown[0].kind, MessageKind::Plain);
 }
 
+TEST_F(SessionTest, ALateListingHeaderAfterTheTimeOutBecomesNoFile) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    received.write("Kit001.kit", std::string("good old kit"));
+    backend.SetResponder([this](const Bytes& sent) {
+        if (IsProbeMessage(sent)) Feed(sent);
+    });
+    std::vector<std::string> names, sizes;
+    EXPECT_FALSE(session.GetFileNames(names, sizes));
+    backend.ClearSent();
+
+    // The slow module's listing goes on after the program gave up on it: each header is
+    // answered as a listing header, a packet is refused, and nothing is received or replaced.
+    Feed(ModuleHeader("Kit000", 12));
+    Feed(ModulePacket(0, RandomBytes(12, 17)));
+    Feed(ModuleHeader("#", 0));
+    EXPECT_EQ(Sent(), std::vector<Bytes>(3, ToModule(kHandshakeCancel)));
+    EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), AsBytes("good old kit"));
+    EXPECT_EQ(FolderContents(received.path()), std::vector<std::string>{"Kit001.kit"});
+
+    // Its end makes the engine idle: what the module pushes next is a backup.
+    Feed(ModuleHeader("Kit000", 3));
+    Feed(ModulePacket(0, AsBytes("new")));
+    Feed(ModuleHandshake(kHandshakeEof));
+    EXPECT_EQ(ReadBytes(backup.file("Kit001.kit")), AsBytes("new"));
+    EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), AsBytes("good old kit"));
+}
+
 // ----------------------------------------------------------------------------------------------
 // Requests and downloads against a scripted module
 
