@@ -622,6 +622,9 @@ protected:
                     ADD_FAILURE() << "the listing before the push failed";
                     break;
                 }
+                // The push comes later, as a user's would: a probe round trip passes behind
+                // the program's CANCEL of "#", so the module has taken it before it pushes.
+                EXPECT_TRUE(session->ProbeDevice());
                 [[fallthrough]];
             case Op::Push:
                 EXPECT_TRUE(module->PushFile("Kit003.kit"));
