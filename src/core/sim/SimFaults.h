@@ -35,6 +35,9 @@ struct SimFaults {
     std::chrono::milliseconds waitBeforeHeader{0};
     int waitBeforePacket = kOff;
     std::chrono::milliseconds waitBeforePacketFor{0};
+    // A slow module: it pauses this long before each header of a listing, the closing "#"
+    // included.
+    std::chrono::milliseconds listingHeaderPause{0};
 
     // --- Files the program sends (downloads, and answers to the module's requests) ---
     int dropAckPacket = kOff;   // the answer to packet k is lost once

@@ -328,8 +328,12 @@ void SimulatedModule::SendListing() {
     for (const auto& file : ListStore(store_))
         entries.push_back({file.wireName, AnnouncedLength(file.wireName, file.size)});
 
+    const auto pauseBeforeHeader = [this] {
+        return faults_.listingHeaderPause.count() == 0 || Pause(faults_.listingHeaderPause);
+    };
     // Each header waits for the program's CANCEL, which asks for the next.
     for (const auto& entry : entries) {
+        if (!pauseBeforeHeader()) return Record({SimTransfer::Kind::Listing, "*", O::Abandoned});
         Send(BuildHeader(programId_, moduleId_, kTypeBin, entry.length, entry.name));
         const auto deadline = Clock::now() + timing_.handshakeTimeout;
         for (;;) {
@@ -341,6 +345,7 @@ void SimulatedModule::SendListing() {
         }
     }
     // The program answers "#" with a CANCEL too; the idle loop lets it pass.
+    if (!pauseBeforeHeader()) return Record({SimTransfer::Kind::Listing, "*", O::Abandoned});
     Send(BuildHeader(programId_, moduleId_, kTypeBin, 0, kListingEndName));
     Record({SimTransfer::Kind::Listing, "*", O::Completed});
 }

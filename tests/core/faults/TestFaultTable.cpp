@@ -57,7 +57,8 @@ struct CableFault {
 };
 
 // The engine limit that ends the operation, or that it has to stay within.
-enum class Limit { Request, Probe, Listing, DownloadHeader, DownloadPacket, Serve };
+// ListingAnswer: the listing's own limit, which starts once the probe before it is answered.
+enum class Limit { Request, Probe, Listing, ListingAnswer, DownloadHeader, DownloadPacket, Serve };
 
 struct FaultCase {
     std::string name;
@@ -103,6 +104,8 @@ constexpr auto kLimit = std::chrono::milliseconds(500);
 // A storm the engine rides out, and one that outlasts its limit.
 constexpr auto kShortStorm = std::chrono::milliseconds(100);
 constexpr auto kLongStorm = 2 * kLimit;
+// A module this slow between listing headers sends its second one after the listing's limit.
+constexpr auto kSlowListingHeader = std::chrono::milliseconds(400);
 // Room for a loaded machine (the suite also runs under sanitizers); the limits are what count.
 constexpr auto kSlack = std::chrono::seconds(3);
 
@@ -125,6 +128,8 @@ Clock::duration LimitOf(Limit limit, const EngineLimits& l) {
             return probe;
         case Limit::Listing:
             return probe + l.listingTimeout;
+        case Limit::ListingAnswer:
+            return l.listingTimeout;
         case Limit::DownloadHeader:
             return l.downloadHeaderTimeout;
         case Limit::DownloadPacket:
@@ -377,6 +382,17 @@ std::vector<FaultCase> Cases() {
          .messages = {Text(msg::kConnectFailed)},
          .limit = Limit::Probe,
          .timesOut = true},
+
+        // A listing that outlasts its limit: the late headers are still listing headers,
+        // answered CANCEL, and none becomes a file.
+        {.name = "Listing_SlowModule",
+         .op = Op::Listing,
+         .faults = With([](SimFaults& f) { f.listingHeaderPause = kSlowListingHeader; }),
+         .messages = {Text(msg::kFileNamesTimeOver)},
+         .limit = Limit::ListingAnswer,
+         .timesOut = true,
+         .cancels = 3,
+         .moduleOutcome = Outcome::Completed},
 
         // --- A module that vanishes mid-transfer ---
         {.name = "Upload_ModuleVanishesMidFile",
