@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     SimTiming timing;
     std::string corrupt, wrongNumber, nakStorm, waitStormPacket;
     int waitStormHeader = 0, answerDelay = 0, handshakeTimeout = 0, resendAfter = 0;
+    int slowListing = 0;
     std::string hostileName, hostileListingName;
     std::uint32_t announceLength = 0;
 
@@ -188,6 +189,9 @@ int main(int argc, char** argv) {
                      "Wait MS ms before each packet and each packet answer")
         ->check(CLI::NonNegativeNumber);
     timingGroup
+        ->add_option("--slow-listing", slowListing, "Wait MS ms before each header of a listing")
+        ->check(CLI::NonNegativeNumber);
+    timingGroup
         ->add_option("--handshake-timeout", handshakeTimeout,
                      "Give a transfer up after MS ms of silence (6000)")
         ->check(CLI::PositiveNumber);
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
         faults.waitStormPacketFor = std::chrono::milliseconds(pc->count);
     }
     faults.waitStormHeader = std::chrono::milliseconds(waitStormHeader);
+    faults.listingHeaderPause = std::chrono::milliseconds(slowListing);
     faults.hostileHeaderName = Unescape(hostileName);
     faults.hostileListingName = Unescape(hostileListingName);
     if (announceOption->count() > 0) faults.announcedLength = announceLength;
