@@ -20,6 +20,7 @@
 #include "pattern/CPattern.h"
 #include "pattern/PatternAttributes.h"
 #include "pattern/PatternFile.h"
+#include "player/MidiFileWriter.h"
 #include "song/Song.h"
 #include "song/SongFile.h"
 #include "song/SongStep.h"
@@ -333,6 +334,57 @@ void SessionSeeds() {
             .bytes);
 }
 
+// Standard MIDI Files: what our writer makes, and by hand a format 1 groove with a tempo track,
+// running status, SysEx, text and an unknown chunk; the refusals (format 2, SMPTE time, a track
+// longer than the file, a track missing).
+Bytes Chunk(const char* type, const Bytes& body) {
+    Bytes out(type, type + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(body.size() >> shift));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+void MidiFileSeeds() {
+    RunSchedule run;
+    run.tempo = 120;
+    run.messages = {{0, 0, 0x7F0BB9}, {0, 0, 0x00C9},   {0, 0, 0x643199},    {0, 0, 0x502A99},
+                    {75, 24, 0x3199}, {75, 24, 0x2A99}, {250, 96, 0x6E2699}, {325, 120, 0x2699}};
+    run.endMs = 500;
+    run.endTick = 192;
+    Put("midifile", "writer-format0.mid", BuildMidiFile(run));
+
+    const Bytes header1 = Chunk("MThd", {0, 1, 0, 3, 0x01, 0xE0});  // format 1, 3 tracks, 480
+    const Bytes tempo = Chunk("MTrk", {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 120 bpm
+                                       0x00, 0xFF, 0x58, 0x04, 4,    2,    24,   8,
+                                       0x83, 0x60, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B,  // at 480
+                                       0x00, 0xFF, 0x2F, 0x00});
+    const Bytes drums =
+        Chunk("MTrk", {0x00, 0xFF, 0x03, 0x05, 'D',  'r',  'u',  'm',  's',  0x00, 0x99,
+                       36,   100,  0x00, 42,   70,               // running status
+                       0x81, 0x70, 42,   0,    0x00, 38,   110,  // at 240
+                       0x00, 0xF0, 0x03, 0x43, 0x10, 0xF7,       // SysEx
+                       0x81, 0x70, 0x99, 36,   0,    0x00, 0x89, 38,   64,   0x00, 0xB9,
+                       0x07, 0x64, 0x00, 0xC9, 0x05, 0x83, 0x60, 0xFF, 0x2F, 0x00});
+    const Bytes bass =
+        Chunk("MTrk", {0x00, 0x91, 40, 90, 0x87, 0x40, 0x81, 40, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes alien = Chunk("XFIH", {1, 2, 3, 4});
+    const Bytes groove = Cat({header1, tempo, alien, drums, bass});
+    Put("midifile", "format1-groove.mid", groove);
+    Bytes format2 = groove;
+    format2[9] = 2;
+    Put("midifile", "format2.mid", format2);
+    Bytes smpte = groove;
+    smpte[12] = 0xE7;  // -25 frames per second
+    smpte[13] = 40;
+    Put("midifile", "smpte.mid", smpte);
+    Put("midifile", "track-missing.mid", Cat({header1, tempo, drums}));
+    Put("midifile", "track-cut.mid", First(groove, groove.size() - 5));
+    Bytes longTrack = Cat({Chunk("MThd", {0, 0, 0, 1, 0, 96}), drums});
+    longTrack[14 + 7] = 0xFF;  // the track announces more than the file holds
+    Put("midifile", "track-too-long.mid", longTrack);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,5 +401,6 @@ int main(int argc, char** argv) {
     SysExSeeds();
     Decode7BitSeeds();
     SessionSeeds();
+    MidiFileSeeds();
     return 0;
 }

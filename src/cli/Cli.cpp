@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "FileCommands.h"
+#include "ImportCommands.h"
 #include "PlayCommands.h"
 #include "TransferCommands.h"
 
@@ -114,6 +115,29 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     addPlayOptions(exportMidi);
     exportMidi->callback([&] {
         command = [&] { return ExportMidiCommand(global, console, exportIn, exportOut, playOptions); };
+    });
+
+    std::string importIn, importOut, importChannel = "10";
+    ImportOptions importOptions;
+    auto* importMidi = app.add_subcommand(
+        "import-midi", "turn the notes of a MIDI file into one section of a pattern");
+    importMidi->add_option("IN.mid", importIn)->required();
+    importMidi->add_option("OUT.ptn", importOut)->required();
+    importMidi->add_option("--section", importOptions.section, "the section to fill (default: A)")
+        ->check(CLI::IsMember({"A", "A Fill", "B", "B Fill"}));
+    importMidi
+        ->add_option("--channel", importChannel,
+                     "the MIDI channel of the drums, 1-16 or all (default: 10)")
+        ->check(CLI::IsMember({"all"}) | CLI::Range(1, 16));
+    importMidi->add_option("--map", importOptions.map,
+                           "key mapping (default: the ConfigureFile setting)");
+    importMidi->add_option("--name", importOptions.name, "the name of a new pattern");
+    importMidi->callback([&] {
+        importOptions.channel =
+            importChannel == "all" ? std::nullopt : std::optional<int>(std::stoi(importChannel));
+        command = [&] {
+            return ImportMidiCommand(global, console, importIn, importOut, importOptions);
+        };
     });
 
     try {

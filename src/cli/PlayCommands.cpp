@@ -37,53 +37,23 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
-struct Environment {
-    std::string programFolder;
-    SettingsProfile profile;
-    Settings settings;
-};
-
-Environment LoadEnvironment(const GlobalOptions& global) {
-    Environment env;
-    env.programFolder = ResolveProgramFolder(global.home);
-    env.profile.SetPathName((env.programFolder + kSettingsFileName).c_str());
-    env.settings = LoadStartupSettings(env.profile, env.programFolder);
-    return env;
-}
-
 int Usage(const Console& console, std::string_view option) {
     console.err << msg::kOptionNotForKind << option << "\n";
     return kExitUsage;
-}
-
-// The note table of --map, or of the ConfigureFile setting. The setting's file may be missing
-// (the factory mapping plays then, as in the desktop app); a --map that cannot be read is an
-// error.
-Status LoadTable(const PlayOptions& options, const Settings& settings, NoteTable& table) {
-    table.fill(0);
-    if (!options.map) {
-        table = PlaybackNoteTable(settings.configureFile);
-        return Status::Ok();
-    }
-    if (!ReadNoteTable(*options.map, table))
-        return Status::Fail(msg::kIncorrectFormatFile, FileNameOf(*options.map));
-    return Status::Ok();
 }
 
 int PatternPlan(const Console& console, const Environment& env, const std::string& file,
                 const PlayOptions& options, RunPlan& plan) {
     if (options.patterns) return Usage(console, "--patterns");
     PlaySettings play;
-    if (Status s = LoadTable(options, env.settings, play.table); !s) return Report(console, s);
+    if (Status s = LoadTable(options.map, env.settings, play.table); !s) return Report(console, s);
     CPattern pattern;
     PatternAttributes attributes;
     attributes.tempo = static_cast<int>(env.settings.tempo);
     if (Status s = LoadPatternIntoModel(file, play.table, pattern, attributes); !s)
         return Report(console, s);
 
-    int section = kMainA;
-    for (int i = 0; i < 4; ++i)
-        if (options.section && *options.section == kSectionOptions[i]) section = i;
+    const int section = SectionOption(options.section);
     play.tempo = options.tempo.value_or(static_cast<int>(env.settings.tempo));
     play.channel = options.channel.value_or(kDefaultChannel);
     play.kit = options.kit.value_or(attributes.kit);
@@ -97,7 +67,7 @@ int SongPlan(const Console& console, const Environment& env, const std::string& 
     if (options.section) return Usage(console, "--section");
     if (options.kit) return Usage(console, "--kit");
     PlaySettings play;
-    if (Status s = LoadTable(options, env.settings, play.table); !s) return Report(console, s);
+    if (Status s = LoadTable(options.map, env.settings, play.table); !s) return Report(console, s);
     Song song;
     if (Status s = LoadSong(file, song); !s) return Report(console, s);
     std::string folder = options.patterns ? *options.patterns
@@ -119,6 +89,32 @@ int PlanWith(const Console& console, const Environment& env, const std::string& 
 }
 
 }  // namespace
+
+int SectionOption(const std::optional<std::string>& label) {
+    for (int i = 0; i < 4; ++i)
+        if (label && *label == kSectionOptions[i]) return i;
+    return kMainA;
+}
+
+Environment LoadEnvironment(const GlobalOptions& global) {
+    Environment env;
+    env.programFolder = ResolveProgramFolder(global.home);
+    env.profile.SetPathName((env.programFolder + kSettingsFileName).c_str());
+    env.settings = LoadStartupSettings(env.profile, env.programFolder);
+    return env;
+}
+
+Status LoadTable(const std::optional<std::string>& map, const Settings& settings,
+                 NoteTable& table) {
+    table.fill(0);
+    if (!map) {
+        table = PlaybackNoteTable(settings.configureFile);
+        return Status::Ok();
+    }
+    if (!ReadNoteTable(*map, table))
+        return Status::Fail(msg::kIncorrectFormatFile, FileNameOf(*map));
+    return Status::Ok();
+}
 
 int PlanFor(const GlobalOptions& global, const Console& console, const std::string& file,
             const PlayOptions& options, RunPlan& plan) {

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "Cli.h"
+#include "common/Status.h"
 #include "player/Schedule.h"
+#include "settings/Settings.h"
+#include "settings/SettingsProfile.h"
 
 namespace veldo::cli {
 
@@ -20,6 +23,22 @@ struct PlayOptions {
     std::optional<std::string> map;       // default: the ConfigureFile setting
     std::optional<std::string> patterns;  // songs only; default: the FolderForPlaySongs setting
 };
+
+// The program folder of --home, its settings file and the settings read from it.
+struct Environment {
+    std::string programFolder;
+    SettingsProfile profile;
+    Settings settings;
+};
+Environment LoadEnvironment(const GlobalOptions& global);
+
+// The section of --section ("A", "A Fill", "B", "B Fill"); Main A when none is given.
+int SectionOption(const std::optional<std::string>& label);
+
+// The note table of --map, or of the ConfigureFile setting. The setting's file may be missing
+// (the factory mapping plays then, as in the desktop app); a --map that cannot be read is an
+// error.
+Status LoadTable(const std::optional<std::string>& map, const Settings& settings, NoteTable& table);
 
 // The run that play sends and export-midi writes for `file` (a pattern or a song, told by its
 // mark). Answers kExitOk with `plan` filled, or the exit code after the messages.

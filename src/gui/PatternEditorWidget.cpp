@@ -24,10 +24,15 @@
 #include "NotePropertyDialog.h"
 #include "PatternGridWidget.h"
 #include "common/FileIo.h"
+#include "common/Messages.h"
+#include "player/MidiFileReader.h"
+#include "player/MidiFileWriter.h"
+#include "player/MidiImport.h"
 #include "player/PatternPassSource.h"
 #include "player/PatternSchedule.h"
 #include "player/PlaySection.h"
 #include "player/PlayerRunner.h"
+#include "player/RunTimeline.h"
 
 namespace veldo::gui {
 
@@ -38,6 +43,9 @@ constexpr std::array<const char*, 4> kSections = {"A", "A Fill", "B", "B Fill"};
 constexpr char kOpen[] = "Open";
 constexpr char kSave[] = "Save";
 constexpr char kNew[] = "New";
+constexpr char kMidiFile[] = "MIDI File";
+constexpr char kImportMidi[] = "&Import MIDI File...";
+constexpr char kExportMidi[] = "&Export MIDI File...";
 constexpr char kLength[] = "Pattern Length:";
 constexpr char kBeats[] = "(Beats)";
 constexpr char kName[] = "Pattern Name:";
@@ -65,6 +73,8 @@ constexpr std::array<const char*, 6> kMenu = {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
+
+constexpr int kSectionIndexes[] = {kMainA, kAFill, kMainB, kBFill};
 
 // Auditions go out on channel 10: velocity 100 from the names, 96 from the grid.
 constexpr std::uint8_t kAuditionStatus = 0x99;
@@ -147,6 +157,7 @@ void PatternEditorWidget::BuildLayout() {
     column->addWidget(gridBox, 1);
 
     connect(grid_, &PatternGridWidget::edited, this, &PatternEditorWidget::ModelChanged);
+    connect(grid_, &PatternGridWidget::midiFileDropped, this, &PatternEditorWidget::ImportMidi);
     connect(grid_, &PatternGridWidget::auditionRequested, this, &PatternEditorWidget::Audition);
     connect(grid_, &PatternGridWidget::seekRequested, this, [this](std::uint32_t tick) {
         runner_->Seek(tick);
@@ -272,7 +283,17 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(open, &QToolButton::clicked, this, &PatternEditorWidget::Open);
     connect(save, &QToolButton::clicked, this, &PatternEditorWidget::Save);
     connect(fresh, &QToolButton::clicked, this, &PatternEditorWidget::New);
-    for (auto* b : {fresh, open, save}) layout->addWidget(b);
+    // Taking a MIDI file into the shown section, and writing the section as one.
+    midiFile_ = ToolButton(caption::kMidiFile,
+                           ThemeIcon("audio-x-generic", QStyle::SP_FileLinkIcon, this), row);
+    midiFile_->setObjectName(QStringLiteral("MidiFile"));
+    midiFile_->setPopupMode(QToolButton::InstantPopup);
+    auto* midiMenu = new QMenu(midiFile_);
+    midiMenu->addAction(QString::fromLatin1(caption::kImportMidi), this, [this] { ImportMidi(); });
+    midiMenu->addAction(QString::fromLatin1(caption::kExportMidi), this,
+                        &PatternEditorWidget::ExportMidi);
+    midiFile_->setMenu(midiMenu);
+    for (auto* b : {fresh, open, save, midiFile_}) layout->addWidget(b);
     layout->addSpacing(12);
 
     paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
@@ -411,6 +432,63 @@ void PatternEditorWidget::Edit(const QString& path) {
 void PatternEditorWidget::Save() {
     logic_.Save(static_cast<int>(app_.settings.tempo));
     RedrawFields();
+}
+
+void PatternEditorWidget::ImportMidi(const QString& dropped) {
+    std::string path = dropped.toStdString();
+    if (path.empty()) {
+        const auto chosen = app_.dialogs.ChooseOpenFile(msg::kImportFilter);
+        if (!chosen) return;
+        path = *chosen;
+    }
+    MidiFileContents file;
+    if (const Status status = ReadMidiFile(path, file); !status) {
+        app_.dialogs.ShowMessage(status.message());
+        return;
+    }
+    // The drums are taken from the pattern's channel ("Ch:", 10 unless changed).
+    const MidiImport import =
+        ImportMidiNotes(file, logic_.Channel(), AppSession::ReloadNoteTable(app_));
+    std::string report;
+    for (const std::string& line : ImportReport(import)) report += line + "\n";
+    if (const Status status = CheckMidiImport(import, logic_.ShownSection(), FileNameOf(path));
+        !status) {
+        app_.dialogs.ShowMessage(report + status.message());
+        return;
+    }
+    // A pattern that is new and empty takes the file's tempo, as a new pattern file does.
+    const bool fresh =
+        logic_.FilePath().empty() && !logic_.CanUndo() &&
+        std::all_of(std::begin(kSectionIndexes), std::end(kSectionIndexes),
+                    [this](int s) { return logic_.Pattern().Section(s).LastBeat() < 0; });
+    runner_->Stop();
+    if (!logic_.ReplaceShownSection(import.section)) return;
+    if (fresh) {
+        app_.settings.tempo = static_cast<std::uint32_t>(import.tempo);
+        tempo_->SetValue(import.tempo);
+        runner_->SetTempo(import.tempo);
+    }
+    noteDialog_->hide();
+    ModelChanged();
+    RedrawTransport();
+    if (!report.empty()) {
+        report.pop_back();
+        app_.dialogs.ShowMessage(report, MessageKind::Info);
+    }
+}
+
+void PatternEditorWidget::ExportMidi() {
+    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Pattern");
+    if (!path) return;
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = logic_.Channel();
+    settings.kit = logic_.Kit();
+    settings.volume = volume_->Value();
+    settings.table = AppSession::ReloadNoteTable(app_);
+    const RunPlan plan = PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1);
+    if (const Status status = veldo::ExportMidi(*path, ScheduleRun(plan)); !status)
+        app_.dialogs.ShowMessage(status.message());
 }
 
 // ---- Playing ----------------------------------------------------------------------------------

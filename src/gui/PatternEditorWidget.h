@@ -66,6 +66,11 @@ public slots:
     void New();
     void Open();
     void Save();
+    // Takes a MIDI file into the shown section as one undoable step (asking for the file when
+    // none is given), and reports what was left out in one message.
+    void ImportMidi(const QString& path = {});
+    // Writes the shown section as a MIDI file, as veldoctl export-midi does.
+    void ExportMidi();
     // Play, pause and resume; the space bar on the Pattern page calls it too.
     void TogglePlay();
     void Stop();
@@ -101,6 +106,7 @@ private:
     QSpinBox* kit_ = nullptr;
     QSpinBox* channel_ = nullptr;
     QLabel* fileName_ = nullptr;
+    QToolButton* midiFile_ = nullptr;
     QToolButton* paint_ = nullptr;
     QToolButton* zoom_ = nullptr;
     QToolButton* undo_ = nullptr;

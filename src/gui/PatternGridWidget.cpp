@@ -1,5 +1,8 @@
 #include "PatternGridWidget.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -48,6 +51,7 @@ PatternGridWidget::PatternGridWidget(PatternEditor& editor, QScrollBar* horizont
     setMouseTracking(true);  // hovering over a note grows the length as a move does
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     connect(horizontal_, &QScrollBar::valueChanged, this, [this](int beat) {
         if (syncing_) return;
         editor_.SetScrollBeat(beat);
@@ -270,6 +274,34 @@ void PatternGridWidget::wheelEvent(QWheelEvent* event) {
         update();
     }
     event->accept();
+}
+
+// ---- Dropping a MIDI file -----------------------------------------------------------------------
+
+namespace {
+
+// The one local MIDI file a drag carries, or an empty text.
+QString DraggedMidiFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return {};
+    const QUrl url = mime->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    const bool midi = path.endsWith(QStringLiteral(".mid"), Qt::CaseInsensitive) ||
+                      path.endsWith(QStringLiteral(".midi"), Qt::CaseInsensitive);
+    return midi ? path : QString();
+}
+
+}  // namespace
+
+void PatternGridWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedMidiFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PatternGridWidget::dropEvent(QDropEvent* event) {
+    const QString path = DraggedMidiFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    emit midiFileDropped(path);
 }
 
 }  // namespace veldo::gui

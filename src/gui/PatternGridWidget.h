@@ -48,6 +48,8 @@ signals:
     void notePropertyRequested(QPoint globalPos);
     // The editor's model changed through the mouse.
     void edited();
+    // A MIDI file (.mid, .midi) was dropped on the grid.
+    void midiFileDropped(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +59,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Deliver(const GestureOutcome& outcome, QPoint globalPos);

@@ -19,8 +19,12 @@
 #include "AppSession.h"
 #include "FileListView.h"
 #include "GuiSupport.h"
+#include "common/Messages.h"
+#include "player/MidiFileWriter.h"
+#include "player/RunTimeline.h"
 #include "player/Schedule.h"
 #include "player/SongPlayer.h"
+#include "player/SongSchedule.h"
 
 namespace veldo::gui {
 
@@ -48,6 +52,7 @@ constexpr char kPlay[] = "Play";
 constexpr char kPause[] = "Pause";
 constexpr char kStop[] = "Stop";
 constexpr char kLoop[] = "Loop Mode";
+constexpr char kExportMidi[] = "Export MIDI File...";
 constexpr char kFolder[] = "Folder for playing songs:";
 constexpr char kFolderTip[] = "Choose the folder for playing songs";
 constexpr char kSteps[] = "%1 / %2 steps";
@@ -279,7 +284,11 @@ QWidget* SongEditorWidget::BuildTransportRow() {
     connect(play_, &QToolButton::clicked, this, &SongEditorWidget::TogglePlay);
     connect(stop_, &QToolButton::clicked, this, &SongEditorWidget::Stop);
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { player_->SetLoop(on); });
-    for (QToolButton* b : {play_, stop_, loop_}) layout->addWidget(b);
+    QToolButton* exportMidi =
+        TransportButton(row, "exportMidiButton", caption::kExportMidi,
+                        ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton, this));
+    connect(exportMidi, &QToolButton::clicked, this, &SongEditorWidget::ExportMidi);
+    for (QToolButton* b : {play_, stop_, loop_, exportMidi}) layout->addWidget(b);
 
     layout->addStretch(1);
     stepCount_ = new QLabel(row);
@@ -451,6 +460,23 @@ void SongEditorWidget::TogglePlay() {
 void SongEditorWidget::Stop() {
     player_->Stop();
     RedrawTransport();
+}
+
+void SongEditorWidget::ExportMidi() {
+    if (logic_.CurrentSong().empty()) {
+        app_.dialogs.ShowMessage(msg::kSongNoItemInListBox);
+        return;
+    }
+    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Song");
+    if (!path) return;
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = ClampChannel(app_.patternChannel);
+    settings.table = AppSession::ReloadNoteTable(app_);
+    RunPlan plan;
+    Status status = BuildSongRunPlan(logic_.CurrentSong(), logic_.PlayFolder(), settings, plan);
+    if (status) status = veldo::ExportMidi(*path, ScheduleRun(RepeatPlan(plan, 1)));
+    if (!status) app_.dialogs.ShowMessage(status.message());
 }
 
 }  // namespace veldo::gui

@@ -61,6 +61,8 @@ public slots:
     void TogglePlay();
     void Stop();
     void ChoosePlayFolder();
+    // Writes the song as a MIDI file, as veldoctl export-midi does.
+    void ExportMidi();
 
 private:
     void BuildLayout();

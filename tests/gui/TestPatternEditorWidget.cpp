@@ -5,22 +5,32 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
+#include <QUrl>
 
 #include "DeviceFilePageWidget.h"
+#include "DragValueDisplay.h"
 #include "GuiTestProgram.h"
 #include "NotePropertyDialog.h"
 #include "PageView.h"
 #include "PatternEditorWidget.h"
 #include "PatternGridWidget.h"
+#include "SmfImage.h"
 #include "WidgetDriving.h"
 #include "common/Messages.h"
+#include "common/Text.h"
+#include "keymap/NoteTable.h"
 #include "pattern/PatternFile.h"
+#include "player/MidiFileReader.h"
 #include "player/PlayerRunner.h"
 
 namespace veldo::gui {
@@ -244,6 +254,122 @@ private slots:
         QCOMPARE(editor->KitField()->value(), 12);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
         QCOMPARE(editor->Logic().NoteCount(), 1);
+    }
+
+    // The "MIDI File" button's menu item: 0 import, 1 export.
+    void TriggerMidiMenu(int item) {
+        auto* button = editor->findChild<QToolButton*>(QStringLiteral("MidiFile"));
+        QVERIFY(button && button->isVisible() && button->menu());
+        button->menu()->actions().at(item)->trigger();
+    }
+
+    // Two beats at 96 per beat: kick and hats on the pattern's channel (10), a note no pad
+    // plays, and one on channel 1.
+    std::string Groove(int kickNote, int hatNote) {
+        SmfTrack t;
+        t.Tempo(0, 500000)
+            .Note(0, 10, kickNote, 120)
+            .Note(0, 10, hatNote, 70)
+            .Note(48, 10, hatNote, 71)
+            .Note(48, 10, 127, 90)
+            .Note(0, 1, kickNote, 90)
+            .Note(48, 10, hatNote, 72)
+            .End(48);
+        return program->home.write("groove.mid", Smf(0, 96, {t}));
+    }
+
+    void importMidiFromTheMenuIsOneUndoableStepOnTheShownSection() {
+        const NoteTable& table = program->app().noteTable;
+        const std::string groove = Groove(table[0], table[6]);
+        Click(116, RowY(3));  // a note of Main A stays
+        QTest::mouseClick(editor->SectionButton(kMainB), Qt::LeftButton);
+        program->dialogs.AnswerFile(groove);
+        TriggerMidiMenu(0);
+
+        const CPatternSection& b = editor->Logic().Pattern().Section(kMainB);
+        QCOMPARE(b.CountPadNotes(), 4);
+        QCOMPARE(b.Track(0)->Count(), 1u);
+        QCOMPARE(b.Track(6)->Count(), 3u);
+        QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
+        QCOMPARE(editor->Logic().Attributes().length[kBFill], 2);
+        QCOMPARE(editor->Logic().Pattern().Section(kMainA).CountPadNotes(), 1);
+        // The report, in one message.
+        QCOMPARE(program->dialogs.Messages(),
+                 (std::vector<std::string>{"Left out, no pad plays it: note 127 (G9), 1 time(s)\n"
+                                           "Left out, on channel 1: note " +
+                                           std::to_string(table[0]) + " (" + NoteName(table[0]) +
+                                           "), 1 time(s)"}));
+        // The pattern had a note: the program's tempo stays.
+        QCOMPARE(editor->TempoDisplay()->Value(), 100);
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b.CountPadNotes(), 0);
+        QCOMPARE(editor->LengthField()->text(), QStringLiteral("1"));
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(b.CountPadNotes(), 4);
+    }
+
+    void aMidiFileDroppedOnTheGridIsImportedAndANewPatternTakesItsTempo() {
+        const NoteTable& table = program->app().noteTable;
+        SmfTrack t;
+        t.Tempo(0, 428571).Note(0, 10, table[1], 100).Note(96, 10, table[1], 101).End(96);  // 140
+        const std::string path = program->home.write("Snare Roll.MID", Smf(0, 96, {t}));
+
+        QMimeData text;
+        text.setText(QStringLiteral("not a file"));
+        QDragEnterEvent refused(QPoint(200, 60), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(ToQt(path))});
+        QDragEnterEvent enter(QPoint(200, 60), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 60), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(grid, &drop);
+
+        QCOMPARE(editor->Logic().Section().Track(1)->Count(), 2u);
+        QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
+        QCOMPARE(editor->TempoDisplay()->Value(), 140);
+        QCOMPARE(program->app().settings.tempo, 140u);
+        QVERIFY(program->dialogs.Messages().empty());
+    }
+
+    void anImportThePatternRefusesChangesNothing() {
+        SmfTrack many;
+        for (int i = 0; i < 301; ++i)
+            many.Note(i == 0 ? 0 : 1, 10, program->app().noteTable[2], 99);
+        many.End(0);
+        program->dialogs.AnswerFile(program->home.write("many.mid", Smf(0, 96, {many})));
+        program->dialogs.AnswerFile(program->home.write("broken.mid", Bytes{'M', 'T', 'h', 'd'}));
+        Click(116, RowY(3));
+        TriggerMidiMenu(0);
+        TriggerMidiMenu(0);
+        QCOMPARE(
+            program->dialogs.Messages(),
+            (std::vector<std::string>{"The total number of notes must be less than 300 - Main A",
+                                      "This is an incorrect format file: broken.mid"}));
+        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(editor->Logic().Section().Track(3)->Count(), 1u);
+    }
+
+    void exportMidiWritesTheShownSectionAsAMidiFile() {
+        Click(116, RowY(0));                                     // tick 96
+        Click(136, RowY(4));                                     // tick 288
+        program->dialogs.AnswerFile(program->home.file("Out"));  // typed without an extension
+        TriggerMidiMenu(1);
+        QVERIFY(program->dialogs.Messages().empty());
+        MidiFileContents file;
+        QVERIFY(ReadMidiFile(program->home.file("Out.mid"), file).ok());
+        std::vector<std::pair<std::uint64_t, int>> onsets;
+        for (const MidiChannelEvent& e : file.events)
+            if (e.status == 0x99 && e.data2 != 0) onsets.emplace_back(e.tick, e.data1);
+        const NoteTable& table = program->app().noteTable;
+        QCOMPARE(onsets,
+                 (std::vector<std::pair<std::uint64_t, int>>{{96, table[0]}, {288, table[4]}}));
+        QCOMPARE(file.ticksPerQuarter, 192);
     }
 };
 

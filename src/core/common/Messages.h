@@ -168,6 +168,24 @@ inline constexpr std::string_view kProgressFileOf = "File %1 of %2";
 inline constexpr std::string_view kProgressBytesOf = "%1 of %2 bytes";
 inline constexpr std::string_view kProgressCancelling = "Cancelling...";
 
+// Standard MIDI Files taken into a pattern (the file name follows the first two and the third;
+// the left-out lines name the note and how often it was left out).
+inline constexpr std::string_view kMidiFormat2 =
+    "This MIDI file holds independent sequences (format 2) and cannot be imported: ";
+inline constexpr std::string_view kMidiSmpteTime =
+    "This MIDI file is timed in SMPTE frames, not in beats, and cannot be imported: ";
+inline constexpr std::string_view kImportNothing = "No note of this MIDI file can be imported: ";
+inline constexpr std::string_view kImportNoPad = "Left out, no pad plays it: note ";
+inline constexpr std::string_view kImportOtherChannel = "Left out, on channel ";
+inline constexpr std::string_view kImportNote = ": note ";
+inline constexpr std::string_view kImportTimes = " time(s)";
+inline constexpr std::string_view kImportMerged =
+    "Notes on the same pad and tick, kept once (the louder): ";
+inline constexpr std::string_view kImportExistingName =
+    "The pattern exists and keeps its name (--name is for a new pattern): ";
+inline constexpr std::string_view kImportFilter = "MIDI File(*.mid *.midi)|*.mid;*.midi||";
+inline constexpr std::string_view kExportMidiFilter = "MIDI File(*.mid)|*.mid||";
+
 // The command line's JSON forms (the field's path follows, as in "pads[3].voice").
 inline constexpr std::string_view kJsonUnreadable = "Cannot read the JSON form: ";
 inline constexpr std::string_view kJsonMissingField = "Missing field: ";

@@ -28,6 +28,12 @@ int ReverseLookup(const NoteTable& table, int note) {
     return 0;
 }
 
+NoteTable IdentityNoteTable() {
+    NoteTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
+    return table;
+}
+
 NoteTable DefaultNoteTable() {
     NoteTable table{};
     const KeyMapping mapping = DefaultKeyMapping();

@@ -19,6 +19,9 @@ bool ReadNoteTable(const std::string& path, NoteTable& table);
 
 // The table of the factory key mapping (the Configuration page's Default).
 NoteTable DefaultNoteTable();
+// Every pad index as its own note: a pattern read through it keeps each note on the pad its
+// file names, so writing it back changes nothing.
+NoteTable IdentityNoteTable();
 // What the players play with: the key-mapping file at `path`, or the factory mapping when that
 // file is missing or cannot be read (a first run has no mapping yet; an all-zero table would
 // play every pad as note 0 and open every pattern's notes on the first pad).

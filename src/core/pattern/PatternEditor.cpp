@@ -108,6 +108,20 @@ bool PatternEditor::Save(int tempo) {
     return true;
 }
 
+bool PatternEditor::ReplaceShownSection(const SectionNotes& notes) {
+    if (const Status status = CheckSectionNotes(shown_, notes); !status) {
+        dialogs_.ShowMessage(status.message());
+        return false;
+    }
+    mode_ = Mode::None;
+    BeginEdit();
+    Select(nullptr, -1);
+    PutSectionNotes(shown_, notes, pattern_, attributes_);
+    Touch();
+    CommitEdit();
+    return true;
+}
+
 // ---- Fields -----------------------------------------------------------------------------------
 
 void PatternEditor::ShowSection(int section) {

@@ -22,6 +22,7 @@
 #include "pattern/PatternAttributes.h"
 #include "pattern/PatternGrid.h"
 #include "pattern/PatternHistory.h"
+#include "pattern/SectionNotes.h"
 
 namespace veldo {
 
@@ -80,6 +81,12 @@ public:
     // The checks before writing, then the save dialog, then the file (with `tempo`, the
     // program-wide tempo). True when the file was written.
     bool Save(int tempo);
+
+    // Puts a section made elsewhere (a MIDI file taken in) into the shown section as one step
+    // of the history: its notes replace the section's, its length becomes the section's and
+    // its partner's. A section the pattern's rules refuse (length, 300 notes) shows their
+    // message and changes nothing. True when it was put in.
+    bool ReplaceShownSection(const SectionNotes& notes);
 
     // ---- Fields. Setting a text runs the field's rule, whoever sets it; the widget shows the
     // text these answer afterwards.

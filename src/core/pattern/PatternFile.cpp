@@ -6,6 +6,7 @@
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/Text.h"
+#include "pattern/SectionNotes.h"
 
 namespace veldo {
 
@@ -39,11 +40,9 @@ std::vector<PendingEvent> SectionEvents(const CPatternSection& section, int leng
 
 Status CheckPatternForSave(const CPattern& pattern, const PatternAttributes& attributes) {
     for (int s = 0; s < CPattern::kSectionCount; ++s) {
-        const int length = attributes.length[static_cast<std::size_t>(s)];
-        if (length < PatternAttributes::kMinLength || length > PatternAttributes::kMaxLength)
-            return Status::Fail(msg::kPtnLength, msg::kPtnSectionLabels[s]);
-        if (pattern.Section(s).CountPadNotes() > kPatternMaxNotesPerSection)
-            return Status::Fail(msg::kPtnTooManyNotes, msg::kPtnSectionLabels[s]);
+        const Status section = CheckSectionRules(s, attributes.length[static_cast<std::size_t>(s)],
+                                                 pattern.Section(s).CountPadNotes());
+        if (!section) return section;
     }
     if (!IsValidName(Trim(attributes.name))) return Status::Fail(std::string(msg::kPtnName));
     return Status::Ok();

@@ -548,5 +548,47 @@ TEST_F(PatternEditorTest, EveryEditMovesTheRevision) {
     EXPECT_TRUE(moved());
 }
 
+TEST_F(PatternEditorTest, AnImportedSectionIsOneUndoStepOnTheShownSectionOnly) {
+    PaintRow(0, 3);
+    editor.ShowSection(kMainB);
+    PaintRow(2, 2);
+    SectionNotes notes;
+    notes.length = 6;
+    notes.hits = {{1, 0, 110}, {4, 5 * 192 + 10, 64}};
+    ASSERT_TRUE(editor.ReplaceShownSection(notes));
+    EXPECT_EQ(editor.NoteCount(), 2);
+    EXPECT_EQ(editor.LengthText(), "6");
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{2, 2, 6, 6}));
+    EXPECT_EQ(editor.Pattern().Section(kMainA).CountPadNotes(), 3);
+    EXPECT_TRUE(dialogs.Messages().empty());
+
+    editor.Undo();
+    EXPECT_EQ(editor.NoteCount(), 2);
+    EXPECT_EQ(editor.Section().Track(2)->Count(), 2u);
+    EXPECT_EQ(editor.Attributes().length[kMainB], 1);
+    editor.Redo();
+    EXPECT_EQ(editor.Section().Track(4)->Count(), 1u);
+    EXPECT_EQ(editor.Attributes().length[kBFill], 6);
+}
+
+TEST_F(PatternEditorTest, AnImportThePatternsRulesRefuseChangesNothing) {
+    PaintRow(0, 3);
+    SectionNotes tooLong;
+    tooLong.length = 129;
+    tooLong.hits = {{0, 0, 100}};
+    SectionNotes tooMany;
+    for (std::uint32_t i = 0; i < 301; ++i) tooMany.hits.push_back({0, i, 100});
+    tooMany.length = 2;
+    EXPECT_FALSE(editor.ReplaceShownSection(tooLong));
+    EXPECT_FALSE(editor.ReplaceShownSection(tooMany));
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{
+                                      "The pattern length must be [1,128] - Main A",
+                                      "The total number of notes must be less than 300 - Main A"}));
+    EXPECT_EQ(editor.NoteCount(), 3);
+    EXPECT_EQ(editor.LengthText(), "2");  // the painting grew it to two beats
+    editor.Undo();
+    EXPECT_EQ(editor.NoteCount(), 2);  // the last step is still the painting
+}
+
 }  // namespace
 }  // namespace veldo

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Mido.h"
 #include "PlayerFixtures.h"
 #include "TempDir.h"
 #include "player/MidiFileWriter.h"
@@ -82,24 +83,8 @@ TEST(MidiFile, ExportWritesTheFileAndReportsAFolderThatIsNotThere) {
     EXPECT_EQ(failed.message(), "Cannot write the file: " + missing);
 }
 
-// The first Python that can import mido: Debian's own first, then the one on the path.
-std::string PythonWithMido() {
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const std::string command = std::string(python) + " -c 'import mido' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) return python;
-    }
-    return {};
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(MidiFile, MidoReadsTheMessagesOfTheRunAtTheirTicks) {
-    const std::string python = PythonWithMido();
+    const std::string python = test::PythonWithMido();
     if (python.empty()) GTEST_SKIP() << "python3-mido is not installed";
 
     test::TempDir dir;
@@ -126,7 +111,7 @@ for m in f.tracks[0]:
     const std::string out = dir.file("out.txt");
     const std::string command =
         python + " " + script + " " + dir.file("run.mid") + " > " + out + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(out);
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadText(out);
 
     std::ostringstream expected;
     expected << "type 0 tpb 192 tracks 1\n";
@@ -137,7 +122,7 @@ for m in f.tracks[0]:
                  << ((m.message >> 16) & 0x7F) << " " << m.tick << "\n";
     }
     expected << "end " << run.endTick << "\n";
-    EXPECT_EQ(ReadText(out), expected.str());
+    EXPECT_EQ(test::ReadText(out), expected.str());
 
     // The first pass's note-ons lie exactly on the notes' own ticks, and the later passes
     // follow one whole pass of 1201 ms (384.32 ticks) after each other.
