@@ -19,6 +19,7 @@
 #include "pattern/CPattern.h"
 #include "pattern/PatternAttributes.h"
 #include "pattern/PatternFile.h"
+#include "player/MidiFileReader.h"
 #include "player/SongPlayer.h"
 #include "settings/Settings.h"
 
@@ -301,6 +302,38 @@ private slots:
         QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));
         QVERIFY(Button("addButton")->isEnabled());
         QVERIFY(SoundingNoteOns(program->fake.Shorts()).empty());
+    }
+
+    void exportMidiWritesWhatPlaySendsAndRefusesWhatPlayRefuses() {
+        Press(*editor, "exportMidiButton");
+        QCOMPARE(LastMessage(), Text(msg::kSongNoItemInListBox));
+
+        program->app().patternChannel = 3;
+        AddStep(1, StepKind::kMainA);
+        AddStep(1, StepKind::kMainB);
+        const std::string path = program->home.file("set");  // typed without ".mid"
+        program->dialogs.AnswerFile(path);
+        Press(*editor, "exportMidiButton");
+        MidiFileContents file;
+        QVERIFY(ReadMidiFile(path + ".mid", file).ok());
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> ons;
+        for (const MidiChannelEvent& e : file.events)
+            if ((e.status & 0xF0) == 0x90 && e.data2 != 0)
+                ons.emplace_back(e.tick, ShortMessage(e.status, e.data1, e.data2));
+        const NoteTable& table = program->app().noteTable;
+        const auto padOn = [&table](int pad) {
+            return ShortMessage(0x92, DataByte(table[static_cast<std::size_t>(pad)]), 100);
+        };
+        // Main B's pad 4 first (the second Add went in before the first), a beat later Main A's.
+        QCOMPARE(ons, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0, padOn(4)},
+                                                                             {192, padOn(0)}}));
+
+        std::filesystem::remove(ptnFolder + "Ptn001.ptn");
+        program->dialogs.AnswerFile(program->home.file("missing.mid"));
+        Press(*editor, "exportMidiButton");
+        QCOMPARE(LastMessage(),
+                 Text(msg::kSongPtnFilesMissing) + Text(msg::kSongPtnFilesMissingTail));
+        QVERIFY(!std::filesystem::exists(program->home.file("missing.mid")));
     }
 
     void playSendsTheNotesOnThePatternChannel() {
