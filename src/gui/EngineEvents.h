@@ -14,13 +14,16 @@ public:
     using QObject::QObject;
 
     void OnUnsolicited(bool complete) override { emit unsolicited(complete); }
+    // The notice comes down however the file ended; the engine has shown why it failed.
+    void OnUnsolicitedFailed() override { emit unsolicited(true); }
     void OnFileReceived() override { emit fileReceived(); }
     void OnProgress(std::size_t bytesDone, std::size_t bytesTotal) override {
         emit progress(static_cast<qint64>(bytesDone), static_cast<qint64>(bytesTotal));
     }
 
 signals:
-    // false: the module has begun sending a file on its own; true: that file is complete.
+    // false: the module has begun sending a file on its own; true: that file has ended, kept
+    // or not.
     void unsolicited(bool complete);
     void fileReceived();
     void progress(qint64 bytesDone, qint64 bytesTotal);

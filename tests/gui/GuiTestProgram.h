@@ -111,6 +111,14 @@ struct GuiProgram {
         session = std::make_unique<gui::AppSession>(home.path(), *backend, dialogs, demoMode);
         window = std::make_unique<gui::MainWindow>(session->Context());
     }
+    // The program on a backend of the test's own (a module with faults on a cable).
+    void StartOn(MidiBackend& backend) {
+        window.reset();
+        session.reset();
+        demo.reset();
+        session = std::make_unique<gui::AppSession>(home.path(), backend, dialogs, false);
+        window = std::make_unique<gui::MainWindow>(session->Context());
+    }
 
     gui::AppContext& app() { return session->Context(); }
     std::string ini() const { return home.file("Cnfg_Pro.ini"); }

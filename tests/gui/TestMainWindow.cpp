@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "BackupNoticeBox.h"
@@ -25,6 +26,9 @@
 #include "keymap/KeyMapping.h"
 #include "keymap/NoteTable.h"
 #include "kit/KitFile.h"
+#include "midi/LoopbackMidi.h"
+#include "common/Messages.h"
+#include "kit/Kit.h"
 #include "pattern/PatternLoad.h"
 #include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
@@ -34,6 +38,8 @@ using namespace veldo;
 using namespace veldo::gui;
 using veldo::test::GuiProgram;
 using veldo::test::ModalWatch;
+using veldo::test::FolderContents;
+using veldo::test::TempDir;
 
 namespace {
 
@@ -87,6 +93,7 @@ private slots:
     void statusBarShowsThePublishedPathFromAnyThread();
     void backupNoticeComesAndGoesWithTheEngine();
     void pushedFileShowsTheNoticeAndLandsInTheBackupFolder();
+    void everyFailedPushBringsTheNoticeDownAndTheNextPushLands();
     void demoModuleIsListedSelectedAndHoldsTheFactorySet();
     void demoRunKeepsTheStoredPorts();
     void factorySetIsReadableByTheEditors();
@@ -423,6 +430,75 @@ void TestMainWindow::pushedFileShowsTheNoticeAndLandsInTheBackupFolder() {
     const std::string backup = p.home.path() + "Backup/Kit002.kit";
     QTRY_VERIFY(PathExists(backup));
     QCOMPARE(*ReadWholeFile(backup), *ReadWholeFile(p.demo->StoreFolder() + "Kit002.kit"));
+}
+
+void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
+    struct Case {
+        const char* what;
+        std::function<void(SimFaults&)> fault;
+        bool noBackupFolder;
+        std::vector<std::string> messages;  // the folder's name follows "Create file failed: "
+    };
+    const std::vector<Case> cases = {
+        {"module cancels", [](SimFaults& f) { f.cancelAtPacket = 1; }, false, {}},
+        {"six bad packets", [](SimFaults& f) { f.corruptPacket = 0; f.corruptTimes = 6; }, false,
+         {std::string(msg::kPacketErrorFiveTimes)}},
+        {"module vanishes", [](SimFaults& f) { f.vanishAfterPacket = 1; }, false,
+         {std::string(msg::kDownloadTimeOver)}},
+        {"no backup folder", [](SimFaults&) {}, true,
+         {std::string(msg::kCreateFileFailed), std::string(msg::kOpenReceiveFileFailed)}},
+    };
+    for (const Case& c : cases) {
+        qInfo() << c.what;
+        TempDir store;
+        Kit kit = DefaultKit();
+        for (const char* name : {"Kit001.kit", "Kit002.kit"})
+            QVERIFY(SaveKit(kit, store.file(name)).ok());
+        SimFaults faults;
+        faults.onlyName = "Kit000";  // Kit001.kit; Kit002.kit goes whole
+        c.fault(faults);
+        LoopbackMidi loop("VELDO Sim");
+        auto module = std::make_unique<SimulatedModule>(
+            store.path(), [&loop](const Bytes& m) { loop.SendToProgram(m); }, faults);
+        loop.SetPeerHandler([&module](std::span<const std::uint8_t> m) { module->OnMessage(m); });
+        {
+            GuiProgram p;
+            p.StartOn(loop.ProgramSide());
+            p.window->OpenStartupPorts();
+            ShowActive(p);
+            // A person reads each message for a while; the engine waits behind it.
+            p.dialogs.HoldMessages(std::chrono::milliseconds(700));
+            const std::string backup = p.home.path() + "Backup/";
+            if (c.noBackupFolder) p.app().engine.SetBackupFolder(p.home.path() + "gone/");
+            int notices = 0;
+            connect(&p.app().events, &EngineEvents::unsolicited, p.window.get(), [&](bool ended) {
+                if (!ended && p.window->BackupNotice()) ++notices;
+            });
+
+            QVERIFY(module->PushFile("Kit001.kit"));
+            QTRY_COMPARE_WITH_TIMEOUT(notices, 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!p.window->BackupNotice(), 15000);
+            QVERIFY(p.dialogs.WaitForMessages(c.messages.size()));
+            std::vector<std::string> shown = p.dialogs.Messages();
+            if (c.noBackupFolder && !shown.empty()) shown[0] = shown[0].substr(0, c.messages[0].size());
+            QCOMPARE(shown, c.messages);
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(!PathExists(backup + "Kit001.kit"));
+            QCOMPARE(FolderContents(backup), std::vector<std::string>{});
+
+            // The window is free, and the module's next push lands whole.
+            p.dialogs.Clear();
+            p.app().engine.SetBackupFolder(backup);
+            QVERIFY(module->WaitUntilIdle(std::chrono::seconds(10)));
+            QVERIFY(module->PushFile("Kit002.kit"));
+            QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
+            QTRY_VERIFY(!p.window->BackupNotice());
+            QCOMPARE(notices, 2);
+            QCOMPARE(*ReadWholeFile(backup + "Kit002.kit"), *ReadWholeFile(store.file("Kit002.kit")));
+            QVERIFY(p.dialogs.Messages().empty());
+        }
+        loop.SetPeerHandler(nullptr);
+    }
 }
 
 void TestMainWindow::demoModuleIsListedSelectedAndHoldsTheFactorySet() {

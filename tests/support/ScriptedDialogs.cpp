@@ -1,13 +1,18 @@
 #include "ScriptedDialogs.h"
 
+#include <thread>
+
 namespace veldo::test {
 
 void ScriptedDialogs::ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) {
+    std::chrono::milliseconds hold;
     {
         std::lock_guard lock(mutex_);
         shown_.push_back({std::string(text), kind, std::string(caption.empty() ? CaptionFor(kind) : caption)});
+        hold = hold_;
     }
     shownChanged_.notify_all();
+    if (hold.count() > 0) std::this_thread::sleep_for(hold);
 }
 
 bool ScriptedDialogs::WaitForMessages(std::size_t count, std::chrono::milliseconds timeout) {

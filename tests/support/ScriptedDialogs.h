@@ -29,6 +29,9 @@ public:
     std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
 
+    // Each message stays up this long before it is dismissed, as a person reads it; the
+    // thread that shows it waits meanwhile, as it does behind a real message box.
+    void HoldMessages(std::chrono::milliseconds hold) { Locked([&] { hold_ = hold; }); }
     // Answers for the next questions, in order; when the script runs out, `defaultAnswer`.
     void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
     void SetDefaultAnswer(bool answer) { Locked([&] { defaultAnswer_ = answer; }); }
@@ -60,6 +63,7 @@ private:
     std::deque<bool> yesNo_;
     std::deque<std::optional<std::string>> files_;
     bool defaultAnswer_ = true;
+    std::chrono::milliseconds hold_{0};
 };
 
 }  // namespace veldo::test

@@ -14,6 +14,10 @@ public:
     // The module has begun sending a file on its own (false), and that file is complete
     // (true). It goes to the backup folder.
     virtual void OnUnsolicited(bool complete) { (void)complete; }
+    // That file ended without being kept: the module cancelled it or fell silent, its packets
+    // stayed bad, it could not be written, or the input was closed. Every start is followed by
+    // exactly one of OnUnsolicited(true) and this.
+    virtual void OnUnsolicitedFailed() {}
     // A requested file has arrived; called from RequestFile before it returns.
     virtual void OnFileReceived() {}
     // Bytes of the current file moved so far, after each data packet, in both directions.

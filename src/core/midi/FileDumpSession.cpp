@@ -73,9 +73,12 @@ struct FileDumpSession::Effects {
         std::size_t total;
     };
 
+    // What becomes of a file the module pushes on its own.
+    enum class Push { Started, Saved, Failed };
+
     std::vector<Bytes> sends;
     std::vector<Shown> messages;
-    std::vector<bool> unsolicited;
+    std::vector<Push> pushes;
     std::vector<Progress> progress;
     bool work = false;  // a request of the module is waiting to be served
 
@@ -167,6 +170,13 @@ void FileDumpSession::CloseInputLocked() {
         inputOpen_ = false;
     }
     StopReceiveThread();
+    // Nothing more of a file the module was pushing can come: it is dropped, and its end told.
+    Effects fx;
+    {
+        std::lock_guard lock(mutex_);
+        if (receiving_ && unsolicited_) RefuseReception(fx);
+    }
+    Perform(fx);
 }
 
 bool FileDumpSession::OpenOutput(int index, int* indexUsed) {
@@ -212,9 +222,17 @@ void FileDumpSession::ReceiveLoop() {
     SysExAssembler assembler;
     std::vector<Bytes> chunks;
     for (;;) {
+        const auto pushDeadline = PushDeadline();
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [this] { return stopReceive_ || !queue_.empty(); });
+            const auto ready = [this] { return stopReceive_ || !queue_.empty(); };
+            if (!pushDeadline) {
+                queueReady_.wait(lock, ready);
+            } else if (!queueReady_.wait_until(lock, *pushDeadline, ready)) {
+                lock.unlock();
+                EndStalledPush();
+                continue;
+            }
             if (stopReceive_) return;
             chunks.swap(queue_);
         }
@@ -226,6 +244,28 @@ void FileDumpSession::ReceiveLoop() {
             }
         chunks.clear();
     }
+}
+
+// A file the module pushes has to keep coming: the module is given the download time limit
+// for each message, as we are given it for each packet we send.
+std::optional<std::chrono::steady_clock::time_point> FileDumpSession::PushDeadline() {
+    std::lock_guard lock(mutex_);
+    if (!receiving_ || !unsolicited_) return std::nullopt;
+    return lastReceived_ + limits_.downloadPacketTimeout;
+}
+
+void FileDumpSession::EndStalledPush() {
+    Effects fx;
+    {
+        std::lock_guard lock(mutex_);
+        if (!receiving_ || !unsolicited_ ||
+            std::chrono::steady_clock::now() < lastReceived_ + limits_.downloadPacketTimeout)
+            return;
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(msg::kDownloadTimeOver);
+        RefuseReception(fx);
+    }
+    Perform(fx);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,6 +310,7 @@ void FileDumpSession::HandleMessage(std::span<const std::uint8_t> message) {
     Effects fx;
     {
         std::lock_guard lock(mutex_);
+        lastReceived_ = std::chrono::steady_clock::now();
         switch (ClassifyMessage(message, deviceId_)) {
             case WireKind::ProbeAnswer:
                 fx.probeAnswered = true;
@@ -336,7 +377,7 @@ void FileDumpSession::OnHeader(std::span<const std::uint8_t> message, Effects& f
     if (idle_) {
         // Nothing was asked for: the module pushes a file, which goes to the backup folder.
         receiveFolder_ = backupFolder_;
-        fx.unsolicited.push_back(false);
+        fx.pushes.push_back(Effects::Push::Started);
     }
     if (CreateReceiveFile(receiveFolder_ + fileName, fx)) {
         fx.sends.push_back(Handshake(kHandshakeAck, 0));
@@ -435,6 +476,7 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
     if (code == kHandshakeEof) {
         if (receiving_) {
             receiving_ = false;
+            bool saved = false;
             if (!unsolicited_ && cancelRequested_) {
                 // The user cancelled while the last packets were on their way, and they came
                 // before the waiting request could end the reception: nothing of it stays.
@@ -443,9 +485,11 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
             } else if (!receiveFile_.Commit()) {
                 fx.Warn(msg::kWriteUploadedFailed);
                 fx.receptionFailed = true;
-            } else if (unsolicited_) {
-                fx.unsolicited.push_back(true);
+            } else {
+                saved = true;
             }
+            if (unsolicited_)
+                fx.pushes.push_back(saved ? Effects::Push::Saved : Effects::Push::Failed);
             unsolicited_ = false;
         }
         discarding_ = false;
@@ -454,7 +498,8 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
         return;
     }
     // The module gives up on the file it is sending: nothing of it stays.
-    if (code == kHandshakeCancel && receiving_) AbandonReception();
+    if (code == kHandshakeCancel && receiving_ && AbandonReception())
+        fx.pushes.push_back(Effects::Push::Failed);
 }
 
 // A header while a listing runs: one file of the module. Every header is answered with
@@ -472,17 +517,19 @@ void FileDumpSession::ListingStep(const std::string& name, std::uint32_t length,
     fx.sends.push_back(Handshake(kHandshakeCancel, 0));
 }
 
-void FileDumpSession::AbandonReception() {
+bool FileDumpSession::AbandonReception() {
     receiveFile_.Discard();
     receiving_ = false;
     discarding_ = true;
+    const bool push = unsolicited_;
     unsolicited_ = false;
+    return push;
 }
 
 // The handler refused or ended a reception with a message of its own: a request waiting for it
 // ends now instead of at its time-out, and packets the module still sends for it are dropped.
 void FileDumpSession::RefuseReception(Effects& fx) {
-    AbandonReception();
+    if (AbandonReception()) fx.pushes.push_back(Effects::Push::Failed);
     fx.receptionFailed = true;
 }
 
@@ -493,15 +540,18 @@ void FileDumpSession::Perform(Effects& fx) {
         workReady_.notify_one();
     }
     for (const Bytes& message : fx.sends) SendMessage(message);
-    if (!fx.unsolicited.empty() || !fx.progress.empty()) {
+    if (!fx.pushes.empty() || !fx.progress.empty()) {
         std::lock_guard lock(observerMutex_);
         if (observer_) {
             // A push starts before its first progress and ends after its last.
-            for (bool complete : fx.unsolicited)
-                if (!complete) observer_->OnUnsolicited(false);
+            using Push = Effects::Push;
+            for (Push push : fx.pushes)
+                if (push == Push::Started) observer_->OnUnsolicited(false);
             for (const auto& p : fx.progress) observer_->OnProgress(p.done, p.total);
-            for (bool complete : fx.unsolicited)
-                if (complete) observer_->OnUnsolicited(true);
+            for (Push push : fx.pushes) {
+                if (push == Push::Saved) observer_->OnUnsolicited(true);
+                if (push == Push::Failed) observer_->OnUnsolicitedFailed();
+            }
         }
     }
     for (const auto& shown : fx.messages) dialogs_.ShowMessage(shown.text, shown.kind);

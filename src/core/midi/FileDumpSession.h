@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ private:
     void StartReceiveThread();
     void StopReceiveThread();
     void ReceiveLoop();
+    // While the module pushes a file: when the receive thread gives up waiting for it.
+    std::optional<std::chrono::steady_clock::time_point> PushDeadline();
+    void EndStalledPush();
     void QueueInput(std::span<const std::uint8_t> bytes);
 
     // The handler's parts; all run with mutex_ held and leave what is to be sent, shown and
@@ -103,7 +107,8 @@ private:
     void OnHandshake(std::uint8_t code, Effects& fx);
     void ListingStep(const std::string& name, std::uint32_t length, Effects& fx);
     bool CreateReceiveFile(const std::string& path, Effects& fx);
-    void AbandonReception();
+    // Drops the file being received; true when it was one the module pushed on its own.
+    bool AbandonReception();
     void RefuseReception(Effects& fx);
     void Perform(Effects& fx);
 
@@ -161,6 +166,7 @@ private:
     std::string servedFolders_[4];
     AtomicFile receiveFile_;
     bool receiving_ = false;
+    std::chrono::steady_clock::time_point lastReceived_{};
     // The reception in progress was not asked for; its end is announced.
     bool unsolicited_ = false;
     // After we end a reception ourselves, packets the module had already sent are dropped

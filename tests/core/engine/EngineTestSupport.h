@@ -118,6 +118,7 @@ public:
     void OnUnsolicited(bool complete) override {
         Add(complete ? "unsolicited 1" : "unsolicited 0");
     }
+    void OnUnsolicitedFailed() override { Add("unsolicited failed"); }
     void OnFileReceived() override { Add("received"); }
     void OnProgress(std::size_t done, std::size_t total) override {
         std::function<void(std::size_t, std::size_t)> hook;
@@ -143,9 +144,13 @@ public:
         return progress_;
     }
     bool WaitForEvent(const std::string& event, std::chrono::milliseconds timeout = 5s) {
+        return WaitForAnyEvent({event}, timeout);
+    }
+    bool WaitForAnyEvent(const std::vector<std::string>& any, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
-            return std::find(events_.begin(), events_.end(), event) != events_.end();
+            return std::find_first_of(events_.begin(), events_.end(), any.begin(), any.end()) !=
+                   events_.end();
         });
     }
 

@@ -414,6 +414,33 @@ std::vector<FaultCase> Cases() {
          .op = Op::Push,
          .succeeds = true,
          .moduleOutcome = Outcome::Completed},
+        // Every failed push ends: the module's CANCEL, bad packets, silence. Nothing is kept
+        // and the backup notice is told to come down.
+        {.name = "Push_ModuleCancelsMidFile",
+         .op = Op::Push,
+         .faults = With([](SimFaults& f) { f.cancelAtPacket = 1; }),
+         .moduleOutcome = Outcome::CanceledByModule},
+        {.name = "Push_ModuleCancelsAtTheLastPacket",
+         .op = Op::Push,
+         .faults = With([](SimFaults& f) { f.cancelAtLastPacket = true; }),
+         .moduleOutcome = Outcome::CanceledByModule},
+        {.name = "Push_CorruptPacketSixTimes",
+         .op = Op::Push,
+         .faults = With([](SimFaults& f) {
+             f.corruptPacket = 1;
+             f.corruptTimes = 6;
+         }),
+         .messages = {Text(msg::kPacketErrorFiveTimes)},
+         .cancels = 1,
+         .moduleOutcome = Outcome::CanceledByProgram},
+        {.name = "Push_ModuleVanishesMidFile",
+         .op = Op::Push,
+         .faults = With([](SimFaults& f) { f.vanishAfterPacket = 1; }),
+         .messages = {Text(msg::kDownloadTimeOver)},
+         .limit = Limit::DownloadPacket,
+         .timesOut = true,
+         .cancels = 1,
+         .moduleOutcome = Outcome::Vanished},
         // A listing ends without EOF; the push after it is still one nobody asked for.
         {.name = "Push_AfterAListing",
          .op = Op::PushAfterListing,
@@ -645,7 +672,11 @@ protected:
             case Op::Push:
                 EXPECT_TRUE(module->PushFile("Kit003.kit"));
                 EXPECT_TRUE(module->WaitUntilIdle(std::chrono::seconds(10)));
-                session->ProbeDevice();  // the engine has handled the push's EOF
+                // However the push goes, the engine tells its end (a silent module's only at
+                // the download limit).
+                EXPECT_TRUE(observer.WaitForAnyEvent({"unsolicited 1", "unsolicited failed"},
+                                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         kLimit + kSlack)));
                 r.ok = Contains(observer.Events(), "unsolicited 1");
                 break;
             case Op::ModuleRequest:
@@ -692,8 +723,9 @@ protected:
 
     void CheckObserver(const FaultCase& c) {
         const auto events = observer.Events();
-        if ((c.op == Op::Push || c.op == Op::PushAfterListing) && c.succeeds) {
-            EXPECT_EQ(events, (std::vector<std::string>{"unsolicited 0", "unsolicited 1"}));
+        if (c.op == Op::Push || c.op == Op::PushAfterListing) {
+            const char* end = c.succeeds ? "unsolicited 1" : "unsolicited failed";
+            EXPECT_EQ(events, (std::vector<std::string>{"unsolicited 0", end}));
         } else if (c.op == Op::Upload && c.succeeds) {
             EXPECT_EQ(events, std::vector<std::string>{"received"});
             // The announced length is reported, whatever it is; the file has what came.
