@@ -20,6 +20,7 @@
 #include "DemoModule.h"
 #include "MainWindow.h"
 #include "QtUserDialogs.h"
+#include "common/Messages.h"
 #include "midi/RtMidiBackend.h"
 #include "settings/ProgramFolder.h"
 
@@ -34,15 +35,10 @@ constexpr char kUsage[] =
     "VELDO_HOME gives the program folder when --home is not given; VELDO_MIDI_API chooses the\n"
     "MIDI system (alsa, jack or auto).\n";
 
-std::unique_ptr<veldo::RtMidiBackend> MakeMidiBackend() {
-    std::string api = "auto";
-    if (const char* chosen = std::getenv("VELDO_MIDI_API"); chosen && *chosen) api = chosen;
-    auto backend = veldo::RtMidiBackend::Create(api, "veldo");
-    if (!backend) {
-        std::fprintf(stderr, "veldo: unknown MIDI system \"%s\", using auto\n", api.c_str());
-        backend = veldo::RtMidiBackend::Create("auto", "veldo");
-    }
-    return backend;
+// VELDO_MIDI_API, or "auto".
+std::string MidiSystemName() {
+    const char* chosen = std::getenv("VELDO_MIDI_API");
+    return chosen && *chosen ? std::string(chosen) : std::string("auto");
 }
 
 }  // namespace
@@ -59,6 +55,13 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    }
+
+    const std::string api = MidiSystemName();
+    if (!veldo::IsMidiSystemName(api)) {
+        std::fprintf(stderr, "veldo: %s%s\n%s", std::string(veldo::msg::kUnknownMidiSystem).c_str(),
+                     api.c_str(), kUsage);
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
         demoModule = std::make_unique<veldo::gui::DemoModule>(programFolder);
         backend = &demoModule->Backend();
     } else {
-        midi = MakeMidiBackend();
+        midi = veldo::RtMidiBackend::Create(api, "veldo");
         backend = midi.get();
     }
 

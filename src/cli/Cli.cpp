@@ -8,6 +8,8 @@
 #include "ImportCommands.h"
 #include "PlayCommands.h"
 #include "TransferCommands.h"
+#include "common/Messages.h"
+#include "midi/RtMidiBackend.h"
 
 namespace veldo::cli {
 
@@ -144,6 +146,11 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    }
+    // --api is checked by its option; a value from VELDO_MIDI_API only here.
+    if (!IsMidiSystemName(global.api)) {
+        err << msg::kUnknownMidiSystem << global.api << "\n";
+        return kExitUsage;
     }
     return command ? command() : kExitUsage;
 }

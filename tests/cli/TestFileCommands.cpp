@@ -1,6 +1,7 @@
 // veldoctl show, build and new, driven in-process through the same entry point as the program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -219,6 +220,20 @@ TEST_F(FileCommands, BadUsageExitsWithTwo) {
     const Result unreadable = Veldoctl({"build", Path("none.json"), Path("o")});
     EXPECT_EQ(unreadable.code, kExitFailed);
     EXPECT_EQ(unreadable.err, std::string(msg::kJsonUnreadable) + Path("none.json") + "\n");
+}
+
+TEST_F(FileCommands, AnUnknownMidiSystemInTheEnvironmentIsBadUsage) {
+    struct Env {
+        Env() { setenv("VELDO_MIDI_API", "ALSA", 1); }
+        ~Env() { unsetenv("VELDO_MIDI_API"); }
+    } env;
+    for (const char* command : {"ports", "probe", "list"}) {
+        const Result r = Veldoctl({command});
+        EXPECT_EQ(r.code, kExitUsage) << command;
+        EXPECT_EQ(r.err, std::string(msg::kUnknownMidiSystem) + "ALSA\n") << command;
+    }
+    // --api, given, is what counts.
+    EXPECT_EQ(Veldoctl({"--api", "jack", "new", "kit", Path("Kit051.kit")}).code, kExitOk);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ inline constexpr std::string_view kMidiInStartFailed = "Midi in start failed";
 // kept because --overwrite was not given (each followed by the port or path).
 inline constexpr std::string_view kMidiOutOpenFailed = "Open midi device out failed";
 inline constexpr std::string_view kNoSuchPort = "No such MIDI port: ";
+// VELDO_MIDI_API (or --api) naming no MIDI system we know (the value follows).
+inline constexpr std::string_view kUnknownMidiSystem = "Unknown MIDI system (auto, alsa or jack): ";
 inline constexpr std::string_view kSkippedExisting = "The file exists and was kept (--overwrite replaces it): ";
 
 // The transfer engine (warnings unless noted).

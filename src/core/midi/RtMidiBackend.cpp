@@ -269,6 +269,10 @@ RtMidiBackend::~RtMidiBackend() {
     Close(state_->listOut);
 }
 
+bool IsMidiSystemName(std::string_view api) {
+    return api == "auto" || api == "alsa" || api == "jack";
+}
+
 std::unique_ptr<RtMidiBackend> RtMidiBackend::Create(std::string_view api, std::string clientName) {
     auto state = std::make_unique<State>();
     state->clientName = std::move(clientName);

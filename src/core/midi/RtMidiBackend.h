@@ -23,6 +23,9 @@ namespace veldo {
 // status byte calls for; empty when the low byte is no status byte or starts a SysEx message.
 Bytes UnpackShortMessage(std::uint32_t packed);
 
+// "auto", "alsa" or "jack": the names Create takes.
+bool IsMidiSystemName(std::string_view api);
+
 class RtMidiBackend : public MidiBackend {
 public:
     // `api` is "alsa", "jack" or "auto" (the ALSA sequencer when it can be opened, else JACK);
