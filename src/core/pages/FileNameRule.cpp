@@ -20,9 +20,15 @@ std::string RuleBaseName(std::string_view path) {
 
 bool FollowsNameRule(const DeviceFilePageProfile& profile, std::string_view path) {
     const std::string base = RuleBaseName(path);
-    if (!base.starts_with(profile.namePrefix) || base.size() < 3) return false;
+    // The name goes into a SysEx header: only printable ASCII can travel there.
+    if (!base.starts_with(profile.namePrefix) || base.size() < 3 || !IsPrintableAscii(base))
+        return false;
+    // Files are numbered from 001: a number below 1 would name no file of the module (the
+    // module's own numbers start at 000, one below ours).
     const std::string_view number = LastThree(base);
-    return IsNumberText(number) && NumberValue(number) <= profile.highestNumber;
+    if (!IsNumberText(number)) return false;
+    const int value = NumberValue(number);
+    return value >= 1 && value <= profile.highestNumber;
 }
 
 int FileNumberOf(std::string_view path) { return NumberValue(LastThree(RuleBaseName(path))); }

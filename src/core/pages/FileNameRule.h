@@ -15,9 +15,10 @@ namespace veldo {
 // "/a/Kit051.kit" -> "Kit051".
 std::string RuleBaseName(std::string_view path);
 
-// The base name begins with the profile's prefix (letter case counts) and ends in three
-// characters that are all digits or '-' and whose decimal value is at most the profile's
-// highest number. What stands between prefix and number, and the extension, are not looked at.
+// The base name is printable ASCII, begins with the profile's prefix (letter case counts) and
+// ends in three characters that are all digits or '-' and whose decimal value is from 1 to the
+// profile's highest number. What stands between prefix and number, and the extension, are not
+// looked at otherwise.
 bool FollowsNameRule(const DeviceFilePageProfile& profile, std::string_view path);
 
 // The decimal value of the base name's last three characters (of the whole base name when it

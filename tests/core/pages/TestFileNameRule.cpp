@@ -65,12 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing between prefix and number is looked at, nor the extension.
         DownloadCase{FileKindId::Kit, "/d/Kit my 077.txt", true, 77, ""},
         DownloadCase{FileKindId::Kit, "/d/Kit077.kit.bak", false, 0, kKitRule},
-        // '-' counts as a number character; what it reads as decides the rest.
-        DownloadCase{FileKindId::Kit, "/d/Kit-99.kit", true, -99, kKitProtected},
+        // '-' counts as a number character; what it reads as decides the rest, and numbers
+        // start at 001: below it no file of the module is named.
+        DownloadCase{FileKindId::Kit, "/d/Kit-99.kit", false, 0, kKitRule},
+        DownloadCase{FileKindId::Kit, "/d/Kit000.kit", false, 0, kKitRule},
+        DownloadCase{FileKindId::Kit, "/d/Kit0-5.kit", false, 0, kKitRule},
+        // The name travels in a SysEx header: printable ASCII only.
+        DownloadCase{FileKindId::Kit, "/d/Kit\xC3\xA9077.kit", false, 0, kKitRule},
+        DownloadCase{FileKindId::Kit, "/d/Kit\t077.kit", false, 0, kKitRule},
         DownloadCase{FileKindId::Pattern, "/d/Ptn001.ptn", true, 1, kPtnProtected},
         DownloadCase{FileKindId::Pattern, "/d/Ptn051.ptn", true, 51, ""},
         DownloadCase{FileKindId::Pattern, "/d/Kit051.ptn", false, 0, kPtnRule},
         DownloadCase{FileKindId::Song, "/d/Song001.song", true, 1, ""},
+        DownloadCase{FileKindId::Song, "/d/Song000.song", false, 0, kSongRule},
+        DownloadCase{FileKindId::Song, "/d/Song-01.song", false, 0, kSongRule},
+        DownloadCase{FileKindId::Configuration, "/d/Config000.map", false, 0, kConfigRule},
         DownloadCase{FileKindId::Song, "/d/Song100.song", true, 100, ""},
         DownloadCase{FileKindId::Song, "/d/Song101.song", false, 0, kSongRule},
         DownloadCase{FileKindId::Song, "/d/Sng001.song", false, 0, kSongRule},
