@@ -463,6 +463,7 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
         loop.SetPeerHandler([&module](std::span<const std::uint8_t> m) { module->OnMessage(m); });
         {
             GuiProgram p;
+            p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\n"));
             p.StartOn(loop.ProgramSide());
             p.window->OpenStartupPorts();
             ShowActive(p);
@@ -490,10 +491,16 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
             p.dialogs.Clear();
             p.app().engine.SetBackupFolder(backup);
             QVERIFY(module->WaitUntilIdle(std::chrono::seconds(10)));
+            // The module is back to itself (a vanished one is plugged in again).
+            loop.SetPeerHandler(nullptr);
+            module = std::make_unique<SimulatedModule>(
+                store.path(), [&loop](const Bytes& m) { loop.SendToProgram(m); }, SimFaults{});
+            loop.SetPeerHandler(
+                [&module](std::span<const std::uint8_t> m) { module->OnMessage(m); });
             QVERIFY(module->PushFile("Kit002.kit"));
             QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
+            QTRY_COMPARE(notices, 2);  // the engine saves the file before it tells the window
             QTRY_VERIFY(!p.window->BackupNotice());
-            QCOMPARE(notices, 2);
             QCOMPARE(*ReadWholeFile(backup + "Kit002.kit"), *ReadWholeFile(store.file("Kit002.kit")));
             QVERIFY(p.dialogs.Messages().empty());
         }

@@ -77,6 +77,9 @@ struct FaultCase {
     std::optional<Outcome> moduleOutcome{};
     std::vector<std::string> listed{};  // Listing: names and size texts
     std::vector<std::string> sizes{};
+    // Push: the engine takes the header as the start of a push (and reports it, and its end);
+    // a header it refuses starts nothing.
+    bool pushStarts = true;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -518,7 +521,8 @@ std::vector<FaultCase> Cases() {
                          .faults = With([&](SimFaults& f) { f.hostileHeaderName = hostile.name; }),
                          .messages = {unsafe + hostile.name},
                          .cancels = 1,
-                         .moduleOutcome = Outcome::CanceledByProgram});
+                         .moduleOutcome = Outcome::CanceledByProgram,
+                         .pushStarts = false});
         cases.push_back({.name = "Listing_HostileName_" + label,
                          .op = Op::Listing,
                          .faults = With([&](SimFaults& f) { f.hostileListingName = hostile.name; }),
@@ -672,11 +676,14 @@ protected:
             case Op::Push:
                 EXPECT_TRUE(module->PushFile("Kit003.kit"));
                 EXPECT_TRUE(module->WaitUntilIdle(std::chrono::seconds(10)));
-                // However the push goes, the engine tells its end (a silent module's only at
-                // the download limit).
-                EXPECT_TRUE(observer.WaitForAnyEvent({"unsolicited 1", "unsolicited failed"},
-                                                     std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         kLimit + kSlack)));
+                // However a push goes, the engine tells its end (a silent module's only at the
+                // download limit).
+                if (c.pushStarts) {
+                    EXPECT_TRUE(observer.WaitForAnyEvent(
+                        {"unsolicited 1", "unsolicited failed"},
+                        std::chrono::duration_cast<std::chrono::milliseconds>(kLimit + kSlack)));
+                }
+                session->ProbeDevice();  // the engine has handled all the module sent
                 r.ok = Contains(observer.Events(), "unsolicited 1");
                 break;
             case Op::ModuleRequest:
@@ -723,7 +730,7 @@ protected:
 
     void CheckObserver(const FaultCase& c) {
         const auto events = observer.Events();
-        if (c.op == Op::Push || c.op == Op::PushAfterListing) {
+        if ((c.op == Op::Push || c.op == Op::PushAfterListing) && c.pushStarts) {
             const char* end = c.succeeds ? "unsolicited 1" : "unsolicited failed";
             EXPECT_EQ(events, (std::vector<std::string>{"unsolicited 0", end}));
         } else if (c.op == Op::Upload && c.succeeds) {

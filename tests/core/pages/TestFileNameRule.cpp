@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{FileKindId::Kit, "/d/Kit000.kit", false, 0, kKitRule},
         DownloadCase{FileKindId::Kit, "/d/Kit0-5.kit", false, 0, kKitRule},
         // The name travels in a SysEx header: printable ASCII only.
-        DownloadCase{FileKindId::Kit, "/d/Kit\xC3\xA9077.kit", false, 0, kKitRule},
+        DownloadCase{FileKindId::Kit,
+                     "/d/Kit\xC3\xA9"
+                     "077.kit",
+                     false, 0, kKitRule},
         DownloadCase{FileKindId::Kit, "/d/Kit\t077.kit", false, 0, kKitRule},
         DownloadCase{FileKindId::Pattern, "/d/Ptn001.ptn", true, 1, kPtnProtected},
         DownloadCase{FileKindId::Pattern, "/d/Ptn051.ptn", true, 51, ""},
