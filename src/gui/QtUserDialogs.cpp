@@ -45,6 +45,8 @@ void QtUserDialogs::ShowMessage(std::string_view text, MessageKind kind, std::st
         if (kind == MessageKind::Warning || kind == MessageKind::Plain) icon = QMessageBox::Warning;
         if (kind == MessageKind::Error) icon = QMessageBox::Critical;
         QMessageBox box(icon, title, body, QMessageBox::Ok, Owner());
+        // Names that came from the module or from files are part of the text: never markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return 0;
     });
@@ -55,6 +57,7 @@ bool QtUserDialogs::AskYesNo(std::string_view text, std::string_view caption) {
     const QString title = ToQt(caption.empty() ? CaptionFor(MessageKind::Plain) : caption);
     return OnUiThread([&] {
         QMessageBox box(QMessageBox::Question, title, body, QMessageBox::Yes | QMessageBox::No, Owner());
+        box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     });

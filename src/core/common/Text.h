@@ -48,5 +48,9 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view end);
 
 // True when every byte is printable ASCII (0x20-0x7E).
 bool IsPrintableAscii(std::string_view text);
+// The text with every byte outside printable ASCII written as \xNN, for showing a name that
+// came from outside: a control byte can neither move the terminal's cursor nor hide part of the
+// message.
+std::string EscapeUnprintable(std::string_view text);
 
 }  // namespace veldo

@@ -22,6 +22,7 @@ struct EngineLimits {
     // The pause after the module answers WAIT.
     std::chrono::milliseconds waitPause{20};
     // Bad data packets in a row that are answered with NAK; the next one cancels the reception.
+    // A download takes as many NAKs for one packet before it gives up.
     int maxBadPackets = 5;
 
     // The same limits with every time-out multiplied by `factor` (the probe's time-out is its

@@ -369,7 +369,7 @@ void FileDumpSession::OnHeader(std::span<const std::uint8_t> message, Effects& f
                                      : std::string();
     if (fileName.empty()) {
         fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kUnsafeModuleName) + header->name);
+        fx.Warn(std::string(msg::kUnsafeModuleName) + EscapeUnprintable(header->name));
         RefuseReception(fx);
         return;
     }
@@ -452,7 +452,7 @@ void FileDumpSession::OnRequest(std::span<const std::uint8_t> message, Effects& 
     const std::string& name = request->name;
     if (!IsSafeModuleName(name)) {
         fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kUnsafeModuleName) + name);
+        fx.Warn(std::string(msg::kUnsafeModuleName) + EscapeUnprintable(name));
         return;
     }
     // Only files of the four kinds, from the folder of their kind, and only while nothing else
@@ -464,7 +464,7 @@ void FileDumpSession::OnRequest(std::span<const std::uint8_t> message, Effects& 
                                  : std::string();
     if (path.empty() || operationRunning_ || !PathExists(path) || IsDirectory(path)) {
         fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kRequestRefused) + name);
+        fx.Warn(std::string(msg::kRequestRefused) + EscapeUnprintable(name));
         return;
     }
     servePaths_.push_back(path);
@@ -767,12 +767,20 @@ bool FileDumpSession::Send(const std::string& path) {
         }
         auto deadline = Clock::now() + limits_.downloadPacketTimeout;
         SendMessage(packet);
+        int naks = 0;
         for (bool acknowledged = false; !acknowledged;) {
             switch (AwaitHandshake(deadline, true)) {
                 case Answer::Ack:
                     acknowledged = true;
                     break;
                 case Answer::Nak:
+                    // The module gets as many tries as we give it; a packet it refuses for
+                    // ever ends the download.
+                    if (++naks > limits_.maxBadPackets) {
+                        SendMessage(WithLock([this] { return Handshake(kHandshakeCancel, 0); }));
+                        Warn(msg::kPacketErrorFiveTimes);
+                        return false;
+                    }
                     deadline = Clock::now() + limits_.downloadPacketTimeout;
                     SendMessage(packet);
                     break;

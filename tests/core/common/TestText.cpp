@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/Text.h"
 
 namespace veldo {
@@ -72,6 +74,20 @@ TEST(IgnoreCase, ComparesAsciiLettersWithoutCase) {
     EXPECT_FALSE(EndsWithIgnoreCase("kit", ".kit"));
     EXPECT_TRUE(StartsWithIgnoreCase("Config001", "config"));
     EXPECT_EQ(ToLower("Ptn004.PTN"), "ptn004.ptn");
+}
+
+TEST(Text, UnprintableBytesOfANameFromOutsideAreShownAsHex) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Kit000", "Kit000"},
+        {std::string("Kit\x01") + "000", "Kit\\x01000"},
+        {"Kit\x7F", "Kit\\x7F"},
+        {"\x1B[2J", "\\x1B[2J"},  // a terminal's clear-screen stays text
+        {"\xC3\xA9t\xC3\xA9", "\\xC3\\xA9t\\xC3\\xA9"},
+        {"a\\b <b>x</b>", "a\\b <b>x</b>"},
+        {std::string("\0", 1), "\\x00"},
+        {"", ""},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(EscapeUnprintable(raw), shown) << shown;
 }
 
 }  // namespace

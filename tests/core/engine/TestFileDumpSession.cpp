@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/Messages.h"
+#include "common/Text.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
 
@@ -276,8 +277,8 @@ TEST(SessionHostileNames, HeaderNamesThatCannotBeFileNamesAreRefused) {
         session.HandleMessage(ModuleHandshake(kHandshakeEof));
 
         EXPECT_EQ(backend.Sent(), std::vector<Bytes>{ToModule(kHandshakeCancel)}) << name;
-        EXPECT_EQ(dialogs.Messages(),
-                  std::vector<std::string>{std::string(msg::kUnsafeModuleName) + name})
+        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{std::string(msg::kUnsafeModuleName) +
+                                                               EscapeUnprintable(name)})
             << name;
         EXPECT_TRUE(FolderContents(folder).empty()) << name;
         EXPECT_EQ(FolderContents(parent.path()), std::vector<std::string>{"backup"}) << name;
@@ -577,7 +578,8 @@ TEST_F(ServingTest, AnythingElseIsRefused) {
         dialogs.Clear();
         Feed(BuildRequest(kProgramId, kModuleId, kTypeBin, c.name));
         EXPECT_EQ(Sent(), std::vector<Bytes>{ToModule(kHandshakeCancel)}) << c.name;
-        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{std::string(c.message) + c.name});
+        EXPECT_EQ(dialogs.Messages(),
+                  std::vector<std::string>{std::string(c.message) + EscapeUnprintable(c.name)});
     }
 }
 

@@ -288,7 +288,7 @@ TEST_F(LinkedTest, HostileListingNameIsLeftOut) {
 TEST_F(LinkedTest, NaksAndWaitsDuringADownloadAreRidden) {
     SimFaults faults;
     faults.nakStormPacket = 1;
-    faults.nakStormTimes = 8;
+    faults.nakStormTimes = 5;  // as many as we allow the module; one more ends the download
     faults.waitStormPacket = 3;
     faults.waitStormPacketFor = 150ms;
     Start(faults);

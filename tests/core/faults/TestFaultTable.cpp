@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Messages.h"
+#include "common/Text.h"
 #include "midi/EngineLimits.h"
 #include "midi/FileDumpSession.h"
 #include "midi/LoopbackMidi.h"
@@ -232,13 +233,22 @@ std::vector<FaultCase> Cases() {
          .succeeds = true,
          .limit = Limit::DownloadPacket,
          .moduleOutcome = Outcome::Completed},
-        // A download sends a packet again on every NAK, without a limit of its own.
-        {.name = "Download_CorruptSixTimes",
+        // A download sends a packet again on every NAK, as often as we would NAK a packet of
+        // the module's (five times); the sixth NAK ends it, as a sixth bad packet ends a
+        // reception.
+        {.name = "Download_CorruptFiveTimes",
          .op = Op::Download,
-         .cable = {K::CorruptPacket, 2, 6},
+         .cable = {K::CorruptPacket, 2, 5},
          .succeeds = true,
          .limit = Limit::DownloadPacket,
          .moduleOutcome = Outcome::Completed},
+        {.name = "Download_CorruptSixTimes",
+         .op = Op::Download,
+         .cable = {K::CorruptPacket, 2, 6},
+         .messages = {Text(msg::kPacketErrorFiveTimes)},
+         .limit = Limit::DownloadPacket,
+         .cancels = 1,
+         .moduleOutcome = Outcome::CanceledByProgram},
 
         // --- Wrong packet number ---
         {.name = "Upload_WrongPacketNumber",
@@ -412,6 +422,27 @@ std::vector<FaultCase> Cases() {
          .timesOut = true,
          .moduleOutcome = Outcome::Vanished},
 
+        // A packet the module NAKs: sent again as often as we would NAK one, then given up.
+        {.name = "Download_NakFiveTimesIsRiddenOut",
+         .op = Op::Download,
+         .faults = With([](SimFaults& f) {
+             f.nakStormPacket = 1;
+             f.nakStormTimes = 5;
+         }),
+         .succeeds = true,
+         .limit = Limit::DownloadPacket,
+         .moduleOutcome = Outcome::Completed},
+        {.name = "Download_NakWithoutEnd",
+         .op = Op::Download,
+         .faults = With([](SimFaults& f) {
+             f.nakStormPacket = 1;
+             f.nakStormTimes = 1000000;
+         }),
+         .messages = {Text(msg::kPacketErrorFiveTimes)},
+         .limit = Limit::DownloadPacket,
+         .cancels = 1,
+         .moduleOutcome = Outcome::CanceledByProgram},
+
         // --- Unsolicited pushes ---
         {.name = "Push_WhileIdle",
          .op = Op::Push,
@@ -513,13 +544,13 @@ std::vector<FaultCase> Cases() {
         const std::string label = hostile.label;
         cases.push_back({.name = "Upload_HostileName_" + label,
                          .faults = With([&](SimFaults& f) { f.hostileHeaderName = hostile.name; }),
-                         .messages = {unsafe + hostile.name},
+                         .messages = {unsafe + EscapeUnprintable(hostile.name)},
                          .cancels = 1,
                          .moduleOutcome = Outcome::CanceledByProgram});
         cases.push_back({.name = "Push_HostileName_" + label,
                          .op = Op::Push,
                          .faults = With([&](SimFaults& f) { f.hostileHeaderName = hostile.name; }),
-                         .messages = {unsafe + hostile.name},
+                         .messages = {unsafe + EscapeUnprintable(hostile.name)},
                          .cancels = 1,
                          .moduleOutcome = Outcome::CanceledByProgram,
                          .pushStarts = false});
@@ -535,7 +566,7 @@ std::vector<FaultCase> Cases() {
         cases.push_back({.name = "ModuleRequest_HostileName_" + label,
                          .op = Op::ModuleRequest,
                          .requestName = hostile.name,
-                         .messages = {unsafe + hostile.name},
+                         .messages = {unsafe + EscapeUnprintable(hostile.name)},
                          .limit = Limit::Serve,
                          .cancels = 1,
                          .moduleOutcome = Outcome::CanceledByProgram});
