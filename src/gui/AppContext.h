@@ -12,6 +12,7 @@
 #include "settings/OptionRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
+#include "synth/SynthHost.h"
 
 namespace veldo::gui {
 
@@ -38,6 +39,11 @@ struct AppContext {
     MidiPortNames portNames{};
     // `veldo --demo`: the built-in simulated module is the MIDI device.
     bool demo = false;
+    // The built-in drum synth (none: the players only have the module's MIDI output), and
+    // whether the players and auditions play through it now: the PlayThrough setting, or always
+    // in the demo, whose module makes no sound.
+    SynthHost* synth = nullptr;
+    bool playThroughSynth = false;
 };
 
 }  // namespace veldo::gui

@@ -17,10 +17,13 @@
 
 #include "AppContext.h"
 #include "AppSession.h"
+#include "AudioExport.h"
 #include "FileListView.h"
 #include "GuiSupport.h"
+#include "player/RunTimeline.h"
 #include "player/Schedule.h"
 #include "player/SongPlayer.h"
+#include "player/SongSchedule.h"
 
 namespace veldo::gui {
 
@@ -48,6 +51,9 @@ constexpr char kPlay[] = "Play";
 constexpr char kPause[] = "Pause";
 constexpr char kStop[] = "Stop";
 constexpr char kLoop[] = "Loop Mode";
+constexpr char kExportAudio[] = "Export Audio...";
+constexpr char kExportAudioTip[] =
+    "Render the song through the built-in drum synth to a WAV or FLAC file";
 constexpr char kFolder[] = "Folder for playing songs:";
 constexpr char kFolderTip[] = "Choose the folder for playing songs";
 constexpr char kSteps[] = "%1 / %2 steps";
@@ -280,6 +286,11 @@ QWidget* SongEditorWidget::BuildTransportRow() {
     connect(stop_, &QToolButton::clicked, this, &SongEditorWidget::Stop);
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { player_->SetLoop(on); });
     for (QToolButton* b : {play_, stop_, loop_}) layout->addWidget(b);
+    auto* exportAudio = TransportButton(row, "ExportAudio", caption::kExportAudio,
+                                        ThemeIcon("document-export", QStyle::SP_DriveFDIcon, this));
+    exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudioTip));
+    connect(exportAudio, &QToolButton::clicked, this, &SongEditorWidget::ExportAudio);
+    layout->addWidget(exportAudio);
 
     layout->addStretch(1);
     stepCount_ = new QLabel(row);
@@ -446,6 +457,24 @@ void SongEditorWidget::TogglePlay() {
     settings.table = AppSession::ReloadNoteTable(app_);
     player_->Play(settings);
     RedrawTransport();
+}
+
+void SongEditorWidget::ExportAudio() {
+    const Song& song = logic_.CurrentSong();
+    if (song.empty()) return;
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = ClampChannel(app_.patternChannel);
+    settings.table = AppSession::ReloadNoteTable(app_);
+    RunPlan plan;
+    if (const Status s = BuildSongRunPlan(song, logic_.PlayFolder(), settings, plan); !s) {
+        if (!s.message().empty()) app_.dialogs.ShowMessage(s.message());
+        return;
+    }
+    std::string name = song.name();
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    AudioExport::Start(app_, this, ScheduleRun(plan), (name.empty() ? "Song" : name) + ".wav");
 }
 
 void SongEditorWidget::Stop() {
