@@ -9,6 +9,7 @@
 #include "keymap/NoteTable.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "player/PlayerRunner.h"
 #include "settings/OptionRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
@@ -44,6 +45,8 @@ struct AppContext {
     // in the demo, whose module makes no sound.
     SynthHost* synth = nullptr;
     bool playThroughSynth = false;
+    // How the players' threads ask for real-time priority.
+    PlayerOptions playerOptions{};
 };
 
 }  // namespace veldo::gui

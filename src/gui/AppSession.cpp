@@ -1,5 +1,6 @@
 #include "AppSession.h"
 
+#include "RealtimeKit.h"
 #include "common/FileIo.h"
 #include "common/UserDialogs.h"
 #include "keymap/NoteTable.h"
@@ -16,6 +17,7 @@ AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, U
       context_{programFolder, profile_, settings_, port_, engine_, dialogs, events_} {
     context_.demo = demo;
     context_.synth = &synth_;
+    context_.playerOptions.broker = MakeThreadRealtime;
     context_.playThroughSynth = demo || settings_.playThroughSynth;
     context_.portNames = ReadMidiPortNames(profile_);
     port_.EnumerateDevices();

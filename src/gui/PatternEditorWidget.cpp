@@ -103,7 +103,8 @@ PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
     settings.table = app_.noteTable;
     MidiPort& port = app_.port;
     runner_ = std::make_unique<PlayerRunner>(
-        [&port](std::uint32_t message) { port.SendShortMessage(message); }, source_, settings);
+        [&port](std::uint32_t message) { port.SendShortMessage(message); }, source_, settings,
+        app_.playerOptions);
     // Playing stops on its own at the end of a pass without loop: redraw on the UI thread.
     runner_->SetOnStopped([this] {
         QMetaObject::invokeMethod(

@@ -101,7 +101,8 @@ SongEditorWidget::SongEditorWidget(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("songEditor"));
     MidiPort& port = app_.port;
     player_ = std::make_unique<SongPlayer>(
-        logic_, app_.dialogs, [&port](std::uint32_t message) { port.SendShortMessage(message); });
+        logic_, app_.dialogs, [&port](std::uint32_t message) { port.SendShortMessage(message); },
+        app_.playerOptions);
     // The last step without loop ends the run on the runner's thread: finish on the UI thread.
     player_->SetOnEnded([this] {
         QMetaObject::invokeMethod(
