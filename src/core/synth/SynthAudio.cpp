@@ -67,8 +67,6 @@ std::unique_ptr<SynthAudio> SynthAudio::Open(DrumSynth& synth, const AudioSetup&
         fluid_settings_setint(s, "audio.realtime-prio", 70);
         // JACK: the synth's ports go to the system's playback ports.
         fluid_settings_setint(s, "audio.jack.autoconnect", 1);
-        if (!setup.fileName.empty())
-            fluid_settings_setstr(s, "audio.file.name", setup.fileName.c_str());
         audio->audio_.reset(new_fluid_audio_driver(s, synth.Handle()));
         if (!audio->audio_) continue;
         audio->driver_ = name;

@@ -20,8 +20,6 @@ struct AudioSetup {
     std::string driver;
     int periodFrames = 64;
     int periods = 2;
-    // The "file" driver's output (measurements without a sound card).
-    std::string fileName;
 };
 
 // The sound systems the Sound setting offers, in the order "" tries them.
