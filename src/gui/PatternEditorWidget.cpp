@@ -327,9 +327,13 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { runner_->SetLoop(on); });
     for (auto* b : {play_, stop_, loop_}) layout->addWidget(b);
     auto* exportAudio = ToolButton(caption::kExportAudio,
-                                   ThemeIcon("document-export", QStyle::SP_DriveFDIcon, this), row);
+                                   ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this), row);
     exportAudio->setObjectName(QStringLiteral("ExportAudio"));
-    exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudioTip));
+    exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudio) + QStringLiteral(": ") +
+                            QString::fromLatin1(caption::kExportAudioTip));
+    // The row is as wide as the window may be narrow: the icon alone, its caption in the tip.
+    exportAudio->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    exportAudio->setAccessibleName(QString::fromLatin1(caption::kExportAudio));
     connect(exportAudio, &QToolButton::clicked, this, &PatternEditorWidget::ExportAudio);
     layout->addWidget(exportAudio);
 

@@ -288,7 +288,7 @@ QWidget* SongEditorWidget::BuildTransportRow() {
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { player_->SetLoop(on); });
     for (QToolButton* b : {play_, stop_, loop_}) layout->addWidget(b);
     auto* exportAudio = TransportButton(row, "ExportAudio", caption::kExportAudio,
-                                        ThemeIcon("document-export", QStyle::SP_DriveFDIcon, this));
+                                        ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this));
     exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudioTip));
     connect(exportAudio, &QToolButton::clicked, this, &SongEditorWidget::ExportAudio);
     layout->addWidget(exportAudio);
