@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ inline constexpr std::int64_t kMaxReleaseMs = 3000;
 
 // Told the share done (0 to 1) every so often; answering false cancels.
 using RenderProgress = std::function<bool(double done)>;
+// Takes each block of interleaved stereo samples as it is made; answering false stops.
+using AudioSink = std::function<bool(std::span<const std::int16_t> interleaved)>;
 
 struct RenderedAudio {
     int sampleRate = 0;
@@ -30,7 +33,11 @@ struct RenderedAudio {
     std::size_t Frames() const { return samples.size() / 2; }
 };
 
-// Plays `run` into `synth`. False when `progress` cancelled.
+// Plays `run` into `synth`, handing the sound to `sink` block by block, so that a long song
+// never has to fit in memory. False when `progress` cancelled or `sink` stopped.
+bool RenderRun(const RunSchedule& run, DrumSynth& synth, const AudioSink& sink,
+               const RenderProgress& progress = {});
+// The same, kept whole in `audio` (tests and measurements).
 bool RenderRun(const RunSchedule& run, DrumSynth& synth, RenderedAudio& audio,
                const RenderProgress& progress = {});
 

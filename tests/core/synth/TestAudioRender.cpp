@@ -153,6 +153,7 @@ TEST_F(AudioRender, WhatCannotBeUsedIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(status.message(), c.message);
         EXPECT_FALSE(std::filesystem::exists(c.target)) << c.target;
     }
+    EXPECT_EQ(test::FolderContents(dir.path()), std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(AudioRender, ACancelledRenderWritesNothing) {
@@ -166,7 +167,8 @@ TEST_F(AudioRender, ACancelledRenderWritesNothing) {
     EXPECT_TRUE(status);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("x.wav")));
+    // Not even the temporary file the sound was going to.
+    EXPECT_EQ(test::FolderContents(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace
