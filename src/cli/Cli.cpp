@@ -26,7 +26,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     app.add_option("--api", global.api, "MIDI system (env VELDO_MIDI_API)")
         ->check(CLI::IsMember({"auto", "alsa", "jack"}));
     app.add_option("--in", global.in, "MIDI input: an index of `ports` or a port name");
-    app.add_option("--out", global.out, "MIDI output: an index of `ports` or a port name");
+    app.add_option("--out", global.out,
+                   "MIDI output: an index of `ports` or a port name; for play, `synth` plays "
+                   "through the built-in drum synth");
     app.add_option("--home", global.home, "the program folder (env VELDO_HOME)");
     app.add_flag("--json", global.json, "print data as JSON");
     app.add_option("--timeout-scale", global.timeoutScale, "multiply every transfer time-out by X")
@@ -139,6 +141,24 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
             importChannel == "all" ? std::nullopt : std::optional<int>(std::stoi(importChannel));
         command = [&] {
             return ImportMidiCommand(global, console, importIn, importOut, importOptions);
+        };
+    });
+
+    std::string renderIn, renderOut;
+    RenderOptions renderOptions;
+    auto* render = app.add_subcommand("render",
+                                      "play what play would send into the built-in drum synth and "
+                                      "write the sound (.wav, or .flac)");
+    render->add_option("IN", renderIn)->required();
+    render->add_option("OUT.wav", renderOut)->required();
+    addPlayOptions(render);
+    render->add_option("--soundfont", renderOptions.soundfont,
+                       "the synth's soundfont (default: the Soundfont setting, else the system's)");
+    render->add_option("--rate", renderOptions.rate, "sample rate in Hz (default: 48000)")
+        ->check(CLI::Range(8000, 192000));
+    render->callback([&] {
+        command = [&] {
+            return RenderCommand(global, console, renderIn, renderOut, playOptions, renderOptions);
         };
     });
 

@@ -1,8 +1,10 @@
 #include "PlayCommands.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <ostream>
+#include <thread>
 
 #include "FileCommands.h"
 #include "PortChoice.h"
@@ -18,11 +20,16 @@
 #include "player/PatternSchedule.h"
 #include "player/PlaySchedule.h"
 #include "player/PlaySection.h"
+#include "player/RunTimeline.h"
 #include "player/SongSchedule.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
 #include "song/SongFile.h"
+#include "synth/AudioRender.h"
+#include "synth/DrumSynth.h"
+#include "synth/SoundfontChoice.h"
+#include "synth/SynthAudio.h"
 
 namespace veldo::cli {
 
@@ -88,6 +95,52 @@ int PlanWith(const Console& console, const Environment& env, const std::string& 
     return Report(console, Status::Fail(msg::kIncorrectFormatFile, FileNameOf(file)));
 }
 
+// Installs the interrupt handler for as long as it lives.
+class InterruptScope {
+public:
+    InterruptScope()
+        : int_(std::signal(SIGINT, OnInterrupt)), term_(std::signal(SIGTERM, OnInterrupt)) {
+        gInterrupted.store(false);
+    }
+    ~InterruptScope() {
+        std::signal(SIGINT, int_);
+        std::signal(SIGTERM, term_);
+    }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    using Handler = void (*)(int);
+    Handler int_;
+    Handler term_;
+};
+
+// play --out synth: the run through the built-in drum synth on the sound card, then the sounds'
+// release.
+int PlayThroughSynth(const Console& console, const Environment& env, const RunPlan& plan) {
+    Status status = Status::Ok();
+    auto synth = DrumSynth::Create(ChooseSoundfont(env.settings.soundfont), status);
+    if (!synth) return Report(console, status);
+    AudioSetup setup;
+    setup.driver = env.settings.audioDriver;
+    auto audio = SynthAudio::Open(*synth, setup);
+    if (!audio) {
+        console.err << (setup.driver.empty() ? std::string(msg::kNoSoundDevice)
+                                             : std::string(msg::kSoundSystemFailed) + setup.driver)
+                    << "\n";
+        return kExitFailed;
+    }
+    InterruptScope interrupts;
+    DrumSynth& out = *synth;
+    const bool finished = PlaySchedule(
+        plan, [&out](std::uint32_t m) { out.SendShort(m); }, &gInterrupted);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxReleaseMs);
+    while (finished && synth->ActiveVoices() > 0 && std::chrono::steady_clock::now() < until &&
+           !gInterrupted.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return finished ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int SectionOption(const std::optional<std::string>& label) {
@@ -126,6 +179,7 @@ int PlayCommand(const GlobalOptions& global, const Console& console, const std::
     const Environment env = LoadEnvironment(global);
     RunPlan plan;
     if (const int code = PlanWith(console, env, file, options, plan); code != kExitOk) return code;
+    if (global.out && *global.out == kSynthOutput) return PlayThroughSynth(console, env, plan);
 
     auto backend = RtMidiBackend::Create(global.api, "veldoctl");
     MidiPort port(*backend);
@@ -138,13 +192,12 @@ int PlayCommand(const GlobalOptions& global, const Console& console, const std::
         return kExitFailed;
     }
 
-    gInterrupted.store(false);
-    const auto previousInt = std::signal(SIGINT, OnInterrupt);
-    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    const bool finished = PlaySchedule(
-        plan, [&port](std::uint32_t m) { port.SendShortMessage(m); }, &gInterrupted);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    bool finished = false;
+    {
+        InterruptScope interrupts;
+        finished = PlaySchedule(
+            plan, [&port](std::uint32_t m) { port.SendShortMessage(m); }, &gInterrupted);
+    }
     port.CloseOutput();
     return finished ? kExitOk : kExitFailed;
 }
@@ -154,6 +207,22 @@ int ExportMidiCommand(const GlobalOptions& global, const Console& console, const
     RunPlan plan;
     if (const int code = PlanFor(global, console, in, options, plan); code != kExitOk) return code;
     return Report(console, ExportMidi(out, ScheduleRun(plan)));
+}
+
+int RenderCommand(const GlobalOptions& global, const Console& console, const std::string& in,
+                  const std::string& out, const PlayOptions& options, const RenderOptions& render) {
+    const Environment env = LoadEnvironment(global);
+    RunPlan plan;
+    if (const int code = PlanWith(console, env, in, options, plan); code != kExitOk) return code;
+    const std::string soundfont =
+        ChooseSoundfont(render.soundfont.value_or(env.settings.soundfont));
+    InterruptScope interrupts;
+    bool cancelled = false;
+    const Status status = RenderToFile(
+        ScheduleRun(plan), soundfont, render.rate, out, [](double) { return !gInterrupted.load(); },
+        &cancelled);
+    if (!status) return Report(console, status);
+    return cancelled ? kExitFailed : kExitOk;
 }
 
 }  // namespace veldo::cli

@@ -1,7 +1,7 @@
 #pragma once
 // The commands of veldoctl that play: play sends a pattern section or a song to the output
-// port as the desktop app's players do; export-midi writes the same run as a Standard MIDI
-// File.
+// port (or, with --out synth, to the built-in drum synth) as the desktop app's players do;
+// export-midi writes the same run as a Standard MIDI File and render as a sound file.
 
 #include <optional>
 #include <string>
@@ -47,7 +47,18 @@ int PlanFor(const GlobalOptions& global, const Console& console, const std::stri
 
 int PlayCommand(const GlobalOptions& global, const Console& console, const std::string& file,
                 const PlayOptions& options);
+// The output name of --out that plays through the built-in drum synth.
+inline constexpr char kSynthOutput[] = "synth";
+
+struct RenderOptions {
+    std::optional<std::string> soundfont;  // default: the Soundfont setting, else the system's
+    int rate = 48000;
+};
+
 int ExportMidiCommand(const GlobalOptions& global, const Console& console, const std::string& in,
                       const std::string& out, const PlayOptions& options);
+
+int RenderCommand(const GlobalOptions& global, const Console& console, const std::string& in,
+                  const std::string& out, const PlayOptions& options, const RenderOptions& render);
 
 }  // namespace veldo::cli

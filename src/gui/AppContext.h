@@ -9,9 +9,11 @@
 #include "keymap/NoteTable.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "player/PlayerRunner.h"
 #include "settings/OptionRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
+#include "synth/SynthHost.h"
 
 namespace veldo::gui {
 
@@ -38,6 +40,13 @@ struct AppContext {
     MidiPortNames portNames{};
     // `veldo --demo`: the built-in simulated module is the MIDI device.
     bool demo = false;
+    // The built-in drum synth (none: the players only have the module's MIDI output), and
+    // whether the players and auditions play through it now: the PlayThrough setting, or always
+    // in the demo, whose module makes no sound.
+    SynthHost* synth = nullptr;
+    bool playThroughSynth = false;
+    // How the players' threads ask for real-time priority.
+    PlayerOptions playerOptions{};
 };
 
 }  // namespace veldo::gui

@@ -1,6 +1,8 @@
 #include "AppSession.h"
 
+#include "RealtimeKit.h"
 #include "common/FileIo.h"
+#include "common/UserDialogs.h"
 #include "keymap/NoteTable.h"
 #include "settings/OptionRules.h"
 
@@ -14,6 +16,9 @@ AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, U
       engine_(port_, dialogs, limits),
       context_{programFolder, profile_, settings_, port_, engine_, dialogs, events_} {
     context_.demo = demo;
+    context_.synth = &synth_;
+    context_.playerOptions.broker = MakeThreadRealtime;
+    context_.playThroughSynth = demo || settings_.playThroughSynth;
     context_.portNames = ReadMidiPortNames(profile_);
     port_.EnumerateDevices();
     ApplyEngineFolders(context_);
@@ -21,6 +26,7 @@ AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, U
 }
 
 AppSession::~AppSession() {
+    port_.SetPlayThrough(nullptr);
     engine_.SetObserver(nullptr);
     engine_.CloseInput();
 }
@@ -32,7 +38,24 @@ void AppSession::ApplyEngineFolders(AppContext& app) {
 }
 
 void AppSession::EnsureOutput(AppContext& app) {
+    if (app.playThroughSynth && app.synth) {
+        for (const std::string& message :
+             app.synth->Prepare(app.settings.soundfont, app.settings.audioDriver))
+            app.dialogs.ShowMessage(message, MessageKind::Warning);
+        app.port.SetPlayThrough(app.synth);
+        return;
+    }
+    app.port.SetPlayThrough(nullptr);
     if (!app.port.IsOutputOpen()) app.engine.OpenOutput(app.settings.midiOut);
+}
+
+void AppSession::ChoosePlayThrough(AppContext& app, bool synth) {
+    app.playThroughSynth = synth && app.synth;
+    if (app.playThroughSynth) {
+        EnsureOutput(app);
+    } else {
+        app.port.SetPlayThrough(nullptr);
+    }
 }
 
 const NoteTable& AppSession::ReloadNoteTable(AppContext& app) {

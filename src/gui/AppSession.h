@@ -38,15 +38,23 @@ public:
     // Reloads the note table from the ConfigureFile setting and answers it; a file that is
     // missing or cannot be read leaves the table as it was (the factory mapping's at first).
     static const NoteTable& ReloadNoteTable(AppContext& app);
-    // The players' and auditions' output: opened with the configured device when it is not
-    // open (an open port is not closed and opened again: under JACK that blocks up to a second
-    // and cuts the notes still on their way).
+    // The players' and auditions' output: the built-in drum synth when they play through it
+    // (loaded, or its soundfont and sound system brought up to the settings, each problem told
+    // once); else the module's output, opened with the configured device when it is not open
+    // (an open port is not closed and opened again: under JACK that blocks up to a second and
+    // cuts the notes still on their way).
     static void EnsureOutput(AppContext& app);
+    // Makes the players and auditions play through the synth or the module's output from now
+    // on (the synth is loaded at once).
+    static void ChoosePlayThrough(AppContext& app, bool synth);
+
+    SynthHost& Synth() { return synth_; }
 
 private:
     SettingsProfile profile_;
     Settings settings_;
     MidiPort port_;
+    SynthHost synth_;  // outlives the players: the windows go before the session
     EngineEvents events_;
     FileDumpSession engine_;  // after what it reports to, so it stops first
     AppContext context_;

@@ -1,7 +1,8 @@
 #pragma once
 // Option > Customize: six behaviour flags, read from the settings file each time the dialog
-// opens. OK makes them the live values and writes section "Customize". The "get file
-// information" box stays hidden; its flag is still read and written.
+// opens, and the built-in drum synth's Sound (the sound system) and Soundfont. OK makes them
+// the live values and writes sections "Customize" and "Sound". The "get file information" box
+// stays hidden; its flag is still read and written.
 
 #include <QDialog>
 #include <array>
@@ -10,6 +11,8 @@
 #include "settings/OptionRules.h"
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 
 namespace veldo::gui {
 
@@ -31,13 +34,20 @@ public:
 
     QCheckBox* CheckBox(Box box) const { return boxes_[box]; }
     CustomizeFlags Flags() const;
+    // The Sound choice: "" (the first that opens) or a sound system's name.
+    QComboBox* SoundBox() const { return sound_; }
+    QLineEdit* SoundfontField() const { return soundfont_; }
 
 public slots:
     void accept() override;
+    // Browses for the soundfont.
+    void ChooseSoundfont();
 
 private:
     AppContext& app_;
     std::array<QCheckBox*, kBoxCount> boxes_{};
+    QComboBox* sound_ = nullptr;
+    QLineEdit* soundfont_ = nullptr;
 };
 
 }  // namespace veldo::gui

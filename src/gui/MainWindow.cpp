@@ -282,7 +282,12 @@ void MainWindow::UpdateMidiStatus() {
     const QString out = !app_.port.IsOutputOpen() || names.out.empty()
                             ? QStringLiteral("none")
                             : QString::fromStdString(names.out);
-    midiStatus_->setText(QStringLiteral("MIDI in: %1   MIDI out: %2").arg(in, out));
+    QString text = QStringLiteral("MIDI in: %1   MIDI out: %2").arg(in, out);
+    if (app_.playThroughSynth)
+        text +=
+            QStringLiteral("   Play through: ") +
+            QString::fromLatin1(msg::kSynthName.data(), static_cast<int>(msg::kSynthName.size()));
+    midiStatus_->setText(text);
 }
 
 // ---- MIDI ports -------------------------------------------------------------------------------
@@ -347,9 +352,13 @@ void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputNam
 
 void MainWindow::OpenMidiDeviceDialog() {
     MidiDeviceDialog dialog(app_.port, app_.settings.midiIn, app_.settings.midiOut, this);
+    dialog.SetPlayThroughSynth(app_.playThroughSynth);
     if (dialog.exec() != QDialog::Accepted) return;
+    app_.settings.playThroughSynth = dialog.PlayThroughSynth();
+    AppSession::ChoosePlayThrough(app_, dialog.PlayThroughSynth());
     ApplyMidiDeviceChoice(dialog.InputRow(), dialog.InputName().toStdString(), dialog.OutputRow(),
                           dialog.OutputName().toStdString());
+    UpdateMidiStatus();
 }
 
 void MainWindow::OpenPathSettingDialog() {

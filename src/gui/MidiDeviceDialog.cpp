@@ -2,11 +2,14 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/Messages.h"
 #include "midi/MidiPort.h"
 
 namespace veldo::gui {
@@ -48,6 +51,23 @@ MidiDeviceDialog::MidiDeviceDialog(MidiPort& port, int currentInput, int current
     lists->addWidget(outputs_, 1, 0);
     lists->addWidget(inputs_, 1, 1);
 
+    auto* playThrough = new QGroupBox(QStringLiteral("Play through"), this);
+    playThrough->setObjectName(QStringLiteral("PlayThrough"));
+    playThrough->setToolTip(
+        QStringLiteral("Where the players and the pad auditions sound; file transfers always "
+                       "use the module's ports"));
+    module_ = new QRadioButton(QStringLiteral("The module (Midi Port Out)"), playThrough);
+    module_->setObjectName(QStringLiteral("PlayThroughModule"));
+    synth_ = new QRadioButton(
+        QString::fromLatin1(msg::kSynthName.data(), static_cast<int>(msg::kSynthName.size())),
+        playThrough);
+    synth_->setObjectName(QStringLiteral("PlayThroughSynth"));
+    module_->setChecked(true);
+    auto* choice = new QHBoxLayout(playThrough);
+    choice->addWidget(module_);
+    choice->addWidget(synth_);
+    choice->addStretch();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* update = new QPushButton(QStringLiteral("Update"), this);
     update->setObjectName(QStringLiteral("UpdateButton"));
@@ -61,6 +81,7 @@ MidiDeviceDialog::MidiDeviceDialog(MidiPort& port, int currentInput, int current
     row->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
+    layout->addWidget(playThrough);
     layout->addLayout(row);
 
     Update();
@@ -77,6 +98,12 @@ void MidiDeviceDialog::Update() {
     if (QListWidgetItem* item = outputs_->item(currentOutput_)) outputs_->setCurrentItem(item);
     if (QListWidgetItem* item = inputs_->item(currentInput_)) inputs_->setCurrentItem(item);
 }
+
+void MidiDeviceDialog::SetPlayThroughSynth(bool synth) {
+    (synth ? synth_ : module_)->setChecked(true);
+}
+
+bool MidiDeviceDialog::PlayThroughSynth() const { return synth_->isChecked(); }
 
 int MidiDeviceDialog::InputRow() const { return ChosenRow(inputs_); }
 int MidiDeviceDialog::OutputRow() const { return ChosenRow(outputs_); }

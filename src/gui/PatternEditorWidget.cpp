@@ -19,6 +19,7 @@
 
 #include "AppContext.h"
 #include "AppSession.h"
+#include "AudioExport.h"
 #include "DragValueDisplay.h"
 #include "GuiSupport.h"
 #include "NotePropertyDialog.h"
@@ -59,6 +60,9 @@ constexpr char kPlay[] = "Play";
 constexpr char kPause[] = "Pause";
 constexpr char kStop[] = "Stop";
 constexpr char kLoop[] = "Loop";
+constexpr char kExportAudio[] = "Export Audio...";
+constexpr char kExportAudioTip[] =
+    "Render the shown section through the built-in drum synth to a WAV or FLAC file";
 constexpr char kTempo[] = "Tempo";
 constexpr char kVolume[] = "Volume";
 constexpr char kPosition[] = "Position";
@@ -108,7 +112,8 @@ PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
     settings.table = app_.noteTable;
     MidiPort& port = app_.port;
     runner_ = std::make_unique<PlayerRunner>(
-        [&port](std::uint32_t message) { port.SendShortMessage(message); }, source_, settings);
+        [&port](std::uint32_t message) { port.SendShortMessage(message); }, source_, settings,
+        app_.playerOptions);
     // Playing stops on its own at the end of a pass without loop: redraw on the UI thread.
     runner_->SetOnStopped([this] {
         QMetaObject::invokeMethod(
@@ -341,6 +346,16 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(stop_, &QToolButton::clicked, this, &PatternEditorWidget::Stop);
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { runner_->SetLoop(on); });
     for (auto* b : {play_, stop_, loop_}) layout->addWidget(b);
+    auto* exportAudio = ToolButton(caption::kExportAudio,
+                                   ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this), row);
+    exportAudio->setObjectName(QStringLiteral("ExportAudio"));
+    exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudio) + QStringLiteral(": ") +
+                            QString::fromLatin1(caption::kExportAudioTip));
+    // The row is as wide as the window may be narrow: the icon alone, its caption in the tip.
+    exportAudio->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    exportAudio->setAccessibleName(QString::fromLatin1(caption::kExportAudio));
+    connect(exportAudio, &QToolButton::clicked, this, &PatternEditorWidget::ExportAudio);
+    layout->addWidget(exportAudio);
 
     tempo_ = new DragValueDisplay(QString::fromLatin1(caption::kTempo), kMinTempo, kMaxTempo, row);
     tempo_->setObjectName(QStringLiteral("Tempo"));
@@ -503,6 +518,19 @@ void PatternEditorWidget::TogglePlay() {
     runner_->TogglePlay();
     runner_->Sync();
     RedrawTransport();
+}
+
+void PatternEditorWidget::ExportAudio() {
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = logic_.Channel();
+    settings.kit = logic_.Kit();
+    settings.volume = runner_->Volume();
+    settings.table = AppSession::ReloadNoteTable(app_);
+    const RunPlan plan = PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1);
+    const std::string name =
+        std::string(caption::kSections[static_cast<std::size_t>(logic_.ShownSection())]) + ".wav";
+    AudioExport::Start(app_, this, ScheduleRun(plan), name);
 }
 
 void PatternEditorWidget::Stop() {

@@ -74,6 +74,8 @@ public slots:
     // Play, pause and resume; the space bar on the Pattern page calls it too.
     void TogglePlay();
     void Stop();
+    // "Export Audio...": the shown section, once, through the built-in drum synth to a file.
+    void ExportAudio();
 
 signals:
     // A note was sent to audition a row (tests).

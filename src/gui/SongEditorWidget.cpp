@@ -17,6 +17,7 @@
 
 #include "AppContext.h"
 #include "AppSession.h"
+#include "AudioExport.h"
 #include "FileListView.h"
 #include "GuiSupport.h"
 #include "common/Messages.h"
@@ -53,6 +54,9 @@ constexpr char kPause[] = "Pause";
 constexpr char kStop[] = "Stop";
 constexpr char kLoop[] = "Loop Mode";
 constexpr char kExportMidi[] = "Export MIDI File...";
+constexpr char kExportAudio[] = "Export Audio...";
+constexpr char kExportAudioTip[] =
+    "Render the song through the built-in drum synth to a WAV or FLAC file";
 constexpr char kFolder[] = "Folder for playing songs:";
 constexpr char kFolderTip[] = "Choose the folder for playing songs";
 constexpr char kSteps[] = "%1 / %2 steps";
@@ -100,7 +104,8 @@ SongEditorWidget::SongEditorWidget(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("songEditor"));
     MidiPort& port = app_.port;
     player_ = std::make_unique<SongPlayer>(
-        logic_, app_.dialogs, [&port](std::uint32_t message) { port.SendShortMessage(message); });
+        logic_, app_.dialogs, [&port](std::uint32_t message) { port.SendShortMessage(message); },
+        app_.playerOptions);
     // The last step without loop ends the run on the runner's thread: finish on the UI thread.
     player_->SetOnEnded([this] {
         QMetaObject::invokeMethod(
@@ -289,6 +294,11 @@ QWidget* SongEditorWidget::BuildTransportRow() {
                         ThemeIcon("document-save-as", QStyle::SP_DialogSaveButton, this));
     connect(exportMidi, &QToolButton::clicked, this, &SongEditorWidget::ExportMidi);
     for (QToolButton* b : {play_, stop_, loop_, exportMidi}) layout->addWidget(b);
+    auto* exportAudio = TransportButton(row, "ExportAudio", caption::kExportAudio,
+                                        ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this));
+    exportAudio->setToolTip(QString::fromLatin1(caption::kExportAudioTip));
+    connect(exportAudio, &QToolButton::clicked, this, &SongEditorWidget::ExportAudio);
+    layout->addWidget(exportAudio);
 
     layout->addStretch(1);
     stepCount_ = new QLabel(row);
@@ -455,6 +465,24 @@ void SongEditorWidget::TogglePlay() {
     settings.table = AppSession::ReloadNoteTable(app_);
     player_->Play(settings);
     RedrawTransport();
+}
+
+void SongEditorWidget::ExportAudio() {
+    const Song& song = logic_.CurrentSong();
+    if (song.empty()) return;
+    PlaySettings settings;
+    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
+    settings.channel = ClampChannel(app_.patternChannel);
+    settings.table = AppSession::ReloadNoteTable(app_);
+    RunPlan plan;
+    if (const Status s = BuildSongRunPlan(song, logic_.PlayFolder(), settings, plan); !s) {
+        if (!s.message().empty()) app_.dialogs.ShowMessage(s.message());
+        return;
+    }
+    std::string name = song.name();
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    AudioExport::Start(app_, this, ScheduleRun(plan), (name.empty() ? "Song" : name) + ".wav");
 }
 
 void SongEditorWidget::Stop() {

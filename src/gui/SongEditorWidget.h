@@ -60,6 +60,8 @@ public slots:
     // Play, pause, and Play again (which starts anew from the first step).
     void TogglePlay();
     void Stop();
+    // "Export Audio...": the song, once through, through the built-in drum synth to a file.
+    void ExportAudio();
     void ChoosePlayFolder();
     // Writes the song as a MIDI file, as veldoctl export-midi does.
     void ExportMidi();

@@ -3,6 +3,7 @@
 // MIDI file is the run the core's players build; the file itself is read back by an independent
 // reader in read_midi.py.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "player/RunTimeline.h"
 #include "player/SongSchedule.h"
 #include "song/SongFile.h"
+#include "synth/SoundfontChoice.h"
 
 namespace veldo::cli {
 namespace {
@@ -194,6 +196,128 @@ TEST_F(PlayCommands, RefusalsAndTheirExitCodes) {
         }
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// What render wrote: frames, channels, rate and whether it is 16-bit; frames -1 when it is no
+// sound file.
+struct SoundInfo {
+    long frames = -1;
+    int channels = 0;
+    int rate = 0;
+    int type = 0;
+    bool pcm16 = false;
+};
+
+SoundInfo ReadSoundInfo(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    sf_close(file);
+    return {static_cast<long>(info.frames), info.channels, info.samplerate,
+            info.format & SF_FORMAT_TYPEMASK,
+            (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16};
+}
+
+TEST_F(PlayCommands, RenderWritesThePlayedRunAsSound) {
+    WriteSettings("[Sound]\nSoundfont=" + std::string(kSmallSystemSoundfont) + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        RunPlan plan;  // what play would send
+        int rate;
+        int type;
+    };
+    PlaySettings settings;
+    settings.tempo = 100;
+    settings.kit = 4;
+    settings.table = PlaybackNoteTable(dir.file("home/Upload/Map/Config001.map"));
+    CPattern pattern;
+    PatternAttributes attributes;
+    ASSERT_TRUE(
+        LoadPatternIntoModel(dir.file("ptn/Ptn001.ptn"), settings.table, pattern, attributes));
+    const RunPlan twoPasses =
+        PatternRunPlan(SnapshotSection(pattern.Section(kMainA)), settings, 0, 2);
+    const std::vector<Case> cases = {
+        {{"render", dir.file("ptn/Ptn001.ptn"), dir.file("a.wav"), "--loops", "2"},
+         dir.file("a.wav"),
+         twoPasses,
+         48000,
+         SF_FORMAT_WAV},
+        {{"render", dir.file("Song001.song"), dir.file("s.flac"), "--patterns", dir.file("ptn"),
+          "--rate", "44100", "--tempo", "120", "--channel", "3"},
+         dir.file("s.flac"),
+         SongPlan(dir.file("ptn/"), 120, 3, 1),
+         44100,
+         SF_FORMAT_FLAC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Result r = Veldoctl(Home(c.args));
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        EXPECT_EQ(r.err, "");
+        const SoundInfo info = ReadSoundInfo(c.out);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.rate, c.rate);
+        EXPECT_EQ(info.type, c.type);
+        EXPECT_TRUE(info.pcm16);
+        // From the first message to the end of the run, then the release: a few seconds at most.
+        const RunSchedule run = ScheduleRun(c.plan);
+        const long runFrames =
+            static_cast<long>((run.endMs - run.messages.front().ms) * c.rate / 1000);
+        EXPECT_GE(info.frames, runFrames);
+        EXPECT_LE(info.frames, runFrames + 3 * c.rate + c.rate / 100);
+    }
+}
+
+TEST_F(PlayCommands, RenderRefusesWhatItCannotUseAndWritesNothing) {
+    const std::string out = dir.file("x.wav");
+    const std::string broken = dir.write("Ptn009.ptn", std::string("PTSH\x04\0\0\0", 8));
+    const std::string missingFont = dir.file("none.sf2");
+    const std::string notAFont = dir.write("font.sf2", std::string("RIFF, but no soundfont"));
+    const std::string package(msg::kSoundfontPackage);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"render", broken, out},
+         kExitFailed,
+         std::string(msg::kIncorrectFormatFile) + "Ptn009.ptn\n"},
+        {{"render", dir.file("Song001.song"), out, "--patterns", dir.file("other")},
+         kExitFailed,
+         "Some ptn files not found in current setting folder\nPlease reset the ptn folder for "
+         "playing songs\n"},
+        {{"render", dir.file("ptn/Ptn001.ptn"), out, "--soundfont", missingFont},
+         kExitFailed,
+         std::string(msg::kSoundfontUnreadable) + missingFont + package + "\n"},
+        {{"render", dir.file("ptn/Ptn001.ptn"), out, "--soundfont", notAFont},
+         kExitFailed,
+         std::string(msg::kSoundfontUnreadable) + notAFont + package + "\n"},
+        {{"render", dir.file("ptn/Ptn001.ptn"), out, "--rate", "100"}, kExitUsage, "*"},
+        {{"render", dir.file("ptn/Ptn001.ptn"), dir.file("no/x.wav"), "--soundfont",
+          kSmallSystemSoundfont},
+         kExitFailed,
+         std::string(msg::kWriteFailed) + dir.file("no/x.wav") + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Veldoctl(Home(c.args));
+        EXPECT_EQ(r.code, c.code);
+        if (c.err == "*") {
+            EXPECT_FALSE(r.err.empty());
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("no/x.wav")));
+    }
+    // The Soundfont setting is the default, and names the file in its message.
+    WriteSettings("[Sound]\nSoundfont=" + missingFont + "\n");
+    const Result r = Veldoctl(Home({"render", dir.file("ptn/Ptn001.ptn"), out}));
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err, std::string(msg::kSoundfontUnreadable) + missingFont + package + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(PlayCommands, APlanIsWhatThePlayersBuild) {

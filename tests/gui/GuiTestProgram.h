@@ -109,6 +109,8 @@ struct GuiProgram {
             backend = &demo->Backend();
         }
         session = std::make_unique<gui::AppSession>(home.path(), *backend, dialogs, demoMode);
+        // The drum synth hears what it is sent, but no test needs a sound card.
+        session->Synth().UseSoundCard(false);
         window = std::make_unique<gui::MainWindow>(session->Context());
     }
     // The program on a backend of the test's own (a module with faults on a cable).

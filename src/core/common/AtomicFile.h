@@ -31,6 +31,10 @@ public:
     void Discard();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The temporary file's descriptor (-1 when none is open), for a writer that must seek, as a
+    // sound file's header is written last; Size() does not count what it writes. The descriptor
+    // stays ours: Commit and Discard close it.
+    int Descriptor() const { return fd_; }
     // Bytes appended since Create.
     std::size_t Size() const { return size_; }
     const std::string& TargetPath() const { return target_; }

@@ -20,30 +20,37 @@ inline constexpr std::string_view kMidiOutOpenFailed = "Open midi device out fai
 inline constexpr std::string_view kNoSuchPort = "No such MIDI port: ";
 // VELDO_MIDI_API (or --api) naming no MIDI system we know (the value follows).
 inline constexpr std::string_view kUnknownMidiSystem = "Unknown MIDI system (auto, alsa or jack): ";
-inline constexpr std::string_view kSkippedExisting = "The file exists and was kept (--overwrite replaces it): ";
+inline constexpr std::string_view kSkippedExisting =
+    "The file exists and was kept (--overwrite replaces it): ";
 
 // The transfer engine (warnings unless noted).
 inline constexpr std::string_view kUploadEmptyName = "Can't upload empty file";
 inline constexpr std::string_view kRequestCanceled = "The request be canceled";
-inline constexpr std::string_view kRequestTimeOver = "Time over: no response after send request msg";
+inline constexpr std::string_view kRequestTimeOver =
+    "Time over: no response after send request msg";
 inline constexpr std::string_view kOpenFileFailed = "Open file failed ";
 inline constexpr std::string_view kTransmissionCanceled = "Transmission be canceled";
 inline constexpr std::string_view kDownloadTimeOver = "Download end with time over";
 inline constexpr std::string_view kConnectFailed =
-    "Connect to the target device failed\nMake sure the midi in port and midi out port are both USB device ";
+    "Connect to the target device failed\nMake sure the midi in port and midi out port are both "
+    "USB device ";
 inline constexpr std::string_view kInvalidMessageFormat = "Invalid message format";
 inline constexpr std::string_view kInvalidFileType = "Invalid file type";
 inline constexpr std::string_view kOpenReceiveFileFailed = "Open file to receive data failed";
-inline constexpr std::string_view kPacketNotPrepared = "Received data pakcet but not in prepared status";
+inline constexpr std::string_view kPacketNotPrepared =
+    "Received data pakcet but not in prepared status";
 inline constexpr std::string_view kWriteUploadedFailed = "Write uploaded data to file failed";
-inline constexpr std::string_view kPacketErrorFiveTimes = "The same packet has an error five consecutive times";
+inline constexpr std::string_view kPacketErrorFiveTimes =
+    "The same packet has an error five consecutive times";
 // Plain boxes with the program's title.
 inline constexpr std::string_view kPacketNumberMismatch = "%d VS %d";
 inline constexpr std::string_view kCreateFileFailed = "Create file failed: ";
 inline constexpr std::string_view kFileNamesTimeOver = "The time of get file names over";
 // Names and requests the module sends that are not served (followed by the name).
-inline constexpr std::string_view kUnsafeModuleName = "The module sent a file name that cannot be used: ";
-inline constexpr std::string_view kRequestRefused = "The module asked for a file that is not served: ";
+inline constexpr std::string_view kUnsafeModuleName =
+    "The module sent a file name that cannot be used: ";
+inline constexpr std::string_view kRequestRefused =
+    "The module asked for a file that is not served: ";
 
 // Device file pages and the Backup page.
 inline constexpr std::string_view kGetFileInfoFailed = "Get file information failed ";
@@ -58,8 +65,10 @@ inline constexpr std::string_view kSameNameQuestion =
     "Some of the selected files are the same name\nDo you want to continue? ";
 inline constexpr std::string_view kInvalidPath = "'%s' path is invalid!";
 inline constexpr std::string_view kPressGetInfoFirst = "Press <Get Info> button first ";
-inline constexpr std::string_view kSelectSaveFolder = "Please select a folder to save uploaded files ";
-inline constexpr std::string_view kSelectSaveFolderPrompt = "Please select a folder to save uploaded files";
+inline constexpr std::string_view kSelectSaveFolder =
+    "Please select a folder to save uploaded files ";
+inline constexpr std::string_view kSelectSaveFolderPrompt =
+    "Please select a folder to save uploaded files";
 inline constexpr std::string_view kNoItemInListBox = "No item in list box ";
 inline constexpr std::string_view kBackupYes = "Yes";
 inline constexpr std::string_view kBackupNo = "No";
@@ -100,7 +109,8 @@ inline constexpr std::string_view kKitRepeatNumber = "The Repeat should be numbe
 inline constexpr std::string_view kKitExclusiveNumber = "The Exclusive should be number value";
 
 // Key mappings.
-inline constexpr std::string_view kMapTooManyRows = "The item  number of mapping table is more than 127";
+inline constexpr std::string_view kMapTooManyRows =
+    "The item  number of mapping table is more than 127";
 inline constexpr std::string_view kMapCreateFailed = "Create file failed";
 inline constexpr std::string_view kMapEmptyFile = "The file is an empty file";
 inline constexpr std::string_view kMapEveryPad = "Every pad should not be null";
@@ -112,38 +122,48 @@ inline constexpr std::string_view kMapName =
 
 // Patterns.
 inline constexpr std::string_view kPtnLength = "The pattern length must be [1,128]";
-inline constexpr std::string_view kPtnTooManyNotes = "The total number of notes must be less than 300";
+inline constexpr std::string_view kPtnTooManyNotes =
+    "The total number of notes must be less than 300";
 inline constexpr std::string_view kPtnName =
     "The pattern name must be combination of letters,digits and 5 special "
     "characters(space,_,-,',&)";
 inline constexpr std::string_view kPtnCreateFailed = "Creat pattern file failed";
-inline constexpr std::string_view kPtnNoteLimit = "The total number of notes in one pattern must be less than 300";
+inline constexpr std::string_view kPtnNoteLimit =
+    "The total number of notes in one pattern must be less than 300";
 inline constexpr std::string_view kPtnNoteLimitCaption = "Waring";
 // Section labels that follow the length and note-count messages (the fills end in a space).
 inline constexpr std::string_view kPtnSectionLabels[4] = {" - Main A", " - A Fill ", " - Main B",
-                                                           " - B Fill "};
+                                                          " - B Fill "};
 
 // Songs.
-inline constexpr std::string_view kSongTooManySteps = "The number of pattern must be less than or equal to 128";
+inline constexpr std::string_view kSongTooManySteps =
+    "The number of pattern must be less than or equal to 128";
 inline constexpr std::string_view kSongPatternNull = "The pattern number must not be null ";
-inline constexpr std::string_view kSongPatternDecimal = "The pattern number must not be decimal string ";
+inline constexpr std::string_view kSongPatternDecimal =
+    "The pattern number must not be decimal string ";
 inline constexpr std::string_view kSongFillNull = "The fill insert time must not be null ";
 inline constexpr std::string_view kSongFillFormat = "The format of fill insert time is not correct";
 inline constexpr std::string_view kSongFillDecimal = "The fill insert time must be decimal string";
 inline constexpr std::string_view kSongFillAfterStart =
     "The fill insert time must be more than 001:000 when step is A/Fill or B/Fill";
-inline constexpr std::string_view kSongFillBeat = "The fill insert time must be less than or equal to 127 beat";
+inline constexpr std::string_view kSongFillBeat =
+    "The fill insert time must be less than or equal to 127 beat";
 inline constexpr std::string_view kSongFillTick = "The fill insert time is out of range";
-inline constexpr std::string_view kSongPatternMissing = "The pattern file is not found in current setting folder: ";
-inline constexpr std::string_view kSongPatternMissingTail = "\nPlease reset the pattern folder for playing songs";
+inline constexpr std::string_view kSongPatternMissing =
+    "The pattern file is not found in current setting folder: ";
+inline constexpr std::string_view kSongPatternMissingTail =
+    "\nPlease reset the pattern folder for playing songs";
 inline constexpr std::string_view kSongName =
     "The song name must be combination of letters,digits and 5 special characters(space,_,-,',&)";
 // The Song page's own (no trailing blank, unlike the Backup page's "No item in list box ").
 inline constexpr std::string_view kSongNoItemInListBox = "No item in list box";
 inline constexpr std::string_view kSongNoItemSelected = "No item is selected ";
-inline constexpr std::string_view kSongBrowsePlayFolder = "Please select a folder for playing songs";
-inline constexpr std::string_view kSongPtnFilesMissing = "Some ptn files not found in current setting folder";
-inline constexpr std::string_view kSongPtnFilesMissingTail = "\nPlease reset the ptn folder for playing songs";
+inline constexpr std::string_view kSongBrowsePlayFolder =
+    "Please select a folder for playing songs";
+inline constexpr std::string_view kSongPtnFilesMissing =
+    "Some ptn files not found in current setting folder";
+inline constexpr std::string_view kSongPtnFilesMissingTail =
+    "\nPlease reset the ptn folder for playing songs";
 
 // The desktop app's shell.
 inline constexpr std::string_view kExitQuestion = "Are you sure to exit program? ";
@@ -193,11 +213,28 @@ inline constexpr std::string_view kJsonUnreadable = "Cannot read the JSON form: 
 inline constexpr std::string_view kJsonMissingField = "Missing field: ";
 inline constexpr std::string_view kJsonWrongType = "Wrong type for field: ";
 inline constexpr std::string_view kJsonOutOfRange = "Value out of range for field: ";
-inline constexpr std::string_view kJsonUnknownKind = "Unknown kind (kit, map, ptn or song expected): ";
+inline constexpr std::string_view kJsonUnknownKind =
+    "Unknown kind (kit, map, ptn or song expected): ";
 // Follows a system message that a field of the form caused.
 inline constexpr std::string_view kJsonFieldNote = "Field: ";
 inline constexpr std::string_view kWriteFailed = "Cannot write the file: ";
 // An option of `play` or `export-midi` given for the other kind of file (the option follows).
 inline constexpr std::string_view kOptionNotForKind = "Option not used with this kind of file: ";
+
+// The built-in drum synth and rendering to audio.
+inline constexpr std::string_view kSynthName = "Built-in Drum Synth";
+// The soundfont's path follows, then kSoundfontPackage.
+inline constexpr std::string_view kSoundfontUnreadable = "Cannot read the soundfont: ";
+inline constexpr std::string_view kSoundfontPackage =
+    " (install the Debian package fluid-soundfont-gm, or choose another soundfont)";
+inline constexpr std::string_view kNoSoundDevice =
+    "No sound device could be opened, so the built-in drum synth cannot be heard. Everything "
+    "else works as usual.";
+// The sound system named in the Sound setting follows.
+inline constexpr std::string_view kSoundSystemFailed = "The sound system could not be opened: ";
+inline constexpr std::string_view kProgressRendering = "Rendering %1";
+inline constexpr std::string_view kSoundfontFilter = "SoundFont File(*.sf2)|*.sf2||";
+inline constexpr std::string_view kAudioFileFilter =
+    "WAV File(*.wav)|*.wav|FLAC File(*.flac)|*.flac||";
 
 }  // namespace veldo::msg

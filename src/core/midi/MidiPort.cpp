@@ -68,7 +68,13 @@ bool MidiPort::SendLong(std::span<const std::uint8_t> message) {
     return backend_.SendSysEx(message);
 }
 
-bool MidiPort::SendShortMessage(std::uint32_t packed) { return backend_.SendShort(packed); }
+bool MidiPort::SendShortMessage(std::uint32_t packed) {
+    if (ShortMessageOutput* output = playThrough_.load()) {
+        output->SendShort(packed);
+        return true;
+    }
+    return backend_.SendShort(packed);
+}
 
 int MidiPort::FindInputByName(const std::string& name) {
     // Only this direction is listed again: the other table keeps the count its stored index

@@ -3,16 +3,22 @@
 // program runs on. The engine opens its input through Backend(); the players send their
 // channel messages with SendShortMessage.
 //
+// The players' messages may play through another output (the built-in drum synth) instead of
+// the module's: SetPlayThrough turns them there, while SendLong (every file transfer) always
+// goes to the module's port.
+//
 // Enumeration, the tables, opening and closing belong to the thread that drives the dialogs and
 // the engine's operations; SendLong and SendShortMessage may be called from any thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
 
 #include "midi/MidiBackend.h"
+#include "midi/ShortMessageOutput.h"
 
 namespace veldo {
 
@@ -55,8 +61,13 @@ public:
     // without a word to the backend. Sends from several threads go out one after another.
     bool SendLong(std::span<const std::uint8_t> message);
     // Sends one channel message packed as status | data1 << 8 | data2 << 16, straight to the
-    // backend.
+    // backend, or to the play-through output when one is set.
     bool SendShortMessage(std::uint32_t packed);
+
+    // The output the channel messages play through; nullptr: the module's MIDI output. The
+    // output must stay alive until it is replaced and no send can still be running into it.
+    void SetPlayThrough(ShortMessageOutput* output) { playThrough_.store(output); }
+    ShortMessageOutput* PlayThrough() const { return playThrough_.load(); }
 
     // Lists that direction again and answers the index of the first device whose name equals
     // `name` byte for byte, searching every device of the direction (also beyond the table);
@@ -83,6 +94,7 @@ private:
 
     mutable std::mutex outputMutex_;  // the output's state and every long send
     bool outputOpen_ = false;
+    std::atomic<ShortMessageOutput*> playThrough_{nullptr};
 };
 
 }  // namespace veldo

@@ -88,7 +88,11 @@ void PlayerRunner::Sync() {
 
 void PlayerRunner::Run() {
     TightenTimerSlack();
-    realtime_.store(RequestRealtime(options_.realtimePriority));
+    threadId_.store(CurrentThreadId());
+    bool realtime = RequestRealtime(options_.realtimePriority);
+    if (!realtime && options_.realtimePriority > 0 && options_.broker)
+        realtime = options_.broker(CurrentThreadId(), options_.realtimePriority);
+    realtime_.store(realtime);
     {
         std::lock_guard lock(mutex_);
         started_ = true;

@@ -26,6 +26,7 @@
 
 #include "player/PassSource.h"
 #include "player/RunTimeline.h"
+#include "player/ThreadPriority.h"
 
 namespace veldo {
 
@@ -34,6 +35,8 @@ enum class PlayState : std::uint8_t { kStopped, kPlaying, kPaused };
 struct PlayerOptions {
     // The SCHED_FIFO priority asked for; 0 asks for none.
     int realtimePriority = 20;
+    // Asked when the system refuses it to the thread itself; unset: the thread plays without.
+    RealtimeBroker broker{};
 };
 
 class PlayerRunner {
@@ -91,8 +94,10 @@ public:
     std::uint32_t CursorTicks() const;
     // The index of the pass playing (a song's step).
     int PassIndex() const { return anchor_.load()->passIndex; }
-    // Whether the system granted real-time priority.
+    // Whether the system (or the broker) granted real-time priority.
     bool Realtime() const { return realtime_.load(); }
+    // The runner thread's kernel id (measurements).
+    long ThreadId() const { return threadId_.load(); }
 
     // Waits until every call made before has been carried out. Not from the stop callback.
     void Sync();
@@ -154,6 +159,7 @@ private:
     std::atomic<int> volume_;
     std::atomic<std::shared_ptr<const CursorAnchor>> anchor_;
     std::atomic<bool> realtime_{false};
+    std::atomic<long> threadId_{0};
 
     // The runner thread's own.
     PlaySettings settings_;

@@ -1,13 +1,12 @@
 #include "settings/Settings.h"
 
-#include "settings/OptionRules.h"
-
 #include <sys/stat.h>
 
 #include <string>
 #include <utility>
 
 #include "common/FileIo.h"
+#include "settings/OptionRules.h"
 
 namespace veldo {
 
@@ -55,6 +54,10 @@ Settings LoadStartupSettings(const SettingsProfile& profile, const std::string& 
         CreateFolderIfMissing(*folder);
 
     s.tempo = kStartupTempo;
+    s.playThroughSynth = profile.GetString(keys::kSound, keys::kPlayThrough, kPlayThroughModule) ==
+                         std::string(kPlayThroughSynth);
+    s.soundfont = profile.GetString(keys::kSound, keys::kSoundfont, "");
+    s.audioDriver = profile.GetString(keys::kSound, keys::kAudioDriver, "");
     s.backupFolder = programFolder + kBackupFolderName;
     CreateFolderIfMissing(s.backupFolder);
 
@@ -72,6 +75,14 @@ bool WriteCustomize(SettingsProfile& profile, const Settings& s) {
     ok = profile.WriteBool(keys::kCustomize, keys::kIsRemSongFiles, s.isRemSongFiles) && ok;
     ok = profile.WriteBool(keys::kCustomize, keys::kIsRemKitFiles, s.isRemKitFiles) && ok;
     ok = profile.WriteBool(keys::kCustomize, keys::kIsRemMapFiles, s.isRemMapFiles) && ok;
+    return ok;
+}
+
+bool WriteSound(SettingsProfile& profile, const Settings& s) {
+    bool ok = profile.WriteString(keys::kSound, keys::kPlayThrough,
+                                  s.playThroughSynth ? kPlayThroughSynth : kPlayThroughModule);
+    ok = profile.WriteString(keys::kSound, keys::kSoundfont, s.soundfont.c_str()) && ok;
+    ok = profile.WriteString(keys::kSound, keys::kAudioDriver, s.audioDriver.c_str()) && ok;
     return ok;
 }
 
@@ -134,6 +145,9 @@ bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const Exit
     profile.WriteBool(keys::kBackup, keys::kIsCustom, pages.backupIsCustom);
     profile.WriteString(keys::kBackup, keys::kSaveFolder, saveFolder.c_str());
     profile.WriteInt(keys::kBackup, keys::kDisplayIndex, pages.backupDisplayIndex, 10);
+
+    if (s.playThroughSynth || !s.soundfont.empty() || !s.audioDriver.empty())
+        WriteSound(profile, s);
 
     // Writes into the rebuild cannot fail; only the replace of the file can.
     return profile.CommitRebuild();

@@ -32,6 +32,12 @@ inline constexpr char kIsRemSongFiles[] = "IsRemSongFiles";
 inline constexpr char kIsRemKitFiles[] = "IsRemKitFiles";
 inline constexpr char kIsRemMapFiles[] = "IsRemMapFiles";
 
+// The built-in drum synth: what the players play through, its soundfont and sound system.
+inline constexpr char kSound[] = "Sound";
+inline constexpr char kPlayThrough[] = "PlayThrough";
+inline constexpr char kSoundfont[] = "Soundfont";
+inline constexpr char kAudioDriver[] = "AudioDriver";
+
 inline constexpr char kBackup[] = "Backup";
 inline constexpr char kSaveFolder[] = "SaveFolder";
 inline constexpr char kIsCustom[] = "IsCustom";
@@ -53,6 +59,9 @@ inline constexpr char kDefaultConfigureFolder[] = "Upload/Map/";
 inline constexpr char kDefaultConfigureFileName[] = "Config001.map";
 inline constexpr char kBackupFolderName[] = "Backup/";
 inline constexpr std::uint32_t kStartupTempo = 100;
+// The values of "PlayThrough".
+inline constexpr char kPlayThroughModule[] = "Module";
+inline constexpr char kPlayThroughSynth[] = "Synth";
 
 // The live configuration: loaded at start-up, changed by the dialogs and pages, written back at
 // exit. Members start at their compiled-in values.
@@ -72,6 +81,12 @@ struct Settings {
 
     std::uint32_t tempo = kStartupTempo;  // playback tempo, beats per minute
 
+    // The players and auditions play through the built-in drum synth instead of the module's
+    // MIDI output (file transfers always use the module's ports).
+    bool playThroughSynth = false;
+    std::string soundfont;    // "": the system's General MIDI soundfont
+    std::string audioDriver;  // "": the first sound system that opens
+
     bool isGetFileInfo = true;
     bool isCoverOrg = false;  // overwrite existing local files without asking
     bool isRemPtnFiles = true;
@@ -90,6 +105,10 @@ Settings LoadStartupSettings(const SettingsProfile& profile, const std::string& 
 
 // Writes the six Customize flags in the file's order.
 bool WriteCustomize(SettingsProfile& profile, const Settings& settings);
+
+// Writes section "Sound": PlayThrough, Soundfont and AudioDriver (an empty value stands for
+// the default).
+bool WriteSound(SettingsProfile& profile, const Settings& settings);
 
 // The paths remembered in `section`, in the order the keys stand in the file, leaving out
 // files that no longer exist.
@@ -124,7 +143,8 @@ struct ExitState {
 
 // The exit rebuild: a fresh file holding the Customize flags, then what the pages write as they
 // close (Kit list, Pattern list, MIDI indexes and data folders, Song list and folder for playing
-// songs, Key Configuration list, Backup values), each list only when its remember flag is set.
+// songs, Key Configuration list, Backup values), each list only when its remember flag is set,
+// and section "Sound" when any of its values differs from its default.
 // Replaces the file in one atomic step; false, with the old file kept, when that fails.
 bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& settings, const ExitState& pages,
                          const std::string& programFolder);

@@ -18,6 +18,7 @@
 #include "player/PlaySchedule.h"
 #include "player/PlayerRunner.h"
 #include "player/RunTimeline.h"
+#include "player/ThreadPriority.h"
 
 namespace veldo {
 namespace {
@@ -362,6 +363,46 @@ TEST(PlayerRunner, DestroyingWhilePlayingCloses) {
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(std::vector<std::uint32_t>(messages.end() - 3, messages.end()),
               PatternCloseMessages());
+}
+
+// The broker (RealtimeKit in the desktop app) is asked only when the system refuses SCHED_FIFO
+// to the player's thread itself, with that thread's id and the priority, and its answer is the
+// runner's. Which way this machine goes depends on who runs the test; both are checked.
+TEST(PlayerRunner, AsksTheBrokerOnlyWhenTheSystemRefusesRealTime) {
+    bool systemGrants = false;
+    std::thread([&systemGrants] { systemGrants = RequestRealtime(20); }).join();
+    for (const bool brokerGrants : {false, true}) {
+        std::mutex mutex;
+        std::vector<std::pair<long, int>> asked;
+        PlayerOptions options;
+        options.realtimePriority = 20;
+        options.broker = [&](long tid, int priority) {
+            std::lock_guard lock(mutex);
+            asked.emplace_back(tid, priority);
+            return brokerGrants;
+        };
+        PlayerRunner runner(PlayerRunner::Sink{}, std::make_shared<PatternPassSource>(), {},
+                            options);
+        std::lock_guard lock(mutex);
+        if (systemGrants) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_TRUE(runner.Realtime());
+            EXPECT_EQ(SchedulingOf(runner.ThreadId()), "SCHED_FIFO 20");
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], std::make_pair(runner.ThreadId(), 20));
+            EXPECT_EQ(runner.Realtime(), brokerGrants);
+        }
+    }
+    // Priority 0 asks nobody.
+    bool asked = false;
+    PlayerOptions none;
+    none.realtimePriority = 0;
+    none.broker = [&asked](long, int) { return asked = true; };
+    PlayerRunner runner(PlayerRunner::Sink{}, std::make_shared<PatternPassSource>(), {}, none);
+    EXPECT_FALSE(runner.Realtime());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(SchedulingOf(runner.ThreadId()), "SCHED_OTHER");
 }
 
 TEST(PlaySchedule, PlaysThePlanAsItsScheduleSays) {

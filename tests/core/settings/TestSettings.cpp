@@ -323,6 +323,40 @@ TEST(ExitRebuild, PortNamesFollowTheIndexes) {
     EXPECT_EQ(test::FolderContents(home.root), (std::vector<std::string>{"Cnfg_Pro.ini"}));
 }
 
+// The built-in drum synth's section: what the players play through, the soundfont and the sound
+// system, read at start-up and written at exit only when one of them is not its default.
+TEST(ExitRebuild, TheSoundSectionComesBackAndIsLeftOutAtItsDefaults) {
+    struct Case {
+        const char* stored;
+        bool synth;
+        const char* soundfont;
+        const char* driver;
+    };
+    const Case cases[] = {
+        {"", false, "", ""},
+        {"[Sound]\nPlayThrough=Synth\n", true, "", ""},
+        {"[Sound]\nPlayThrough=Module\nSoundfont=/k/Kit.sf2\nAudioDriver=alsa\n", false,
+         "/k/Kit.sf2", "alsa"},
+        {"[Sound]\nPlayThrough=synth\n", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder home;
+        home.dir.write("Cnfg_Pro.ini", std::string(c.stored));
+        const Settings s = LoadStartupSettings(home.profile, home.root);
+        EXPECT_EQ(s.playThroughSynth, c.synth) << c.stored;
+        EXPECT_EQ(s.soundfont, c.soundfont) << c.stored;
+        EXPECT_EQ(s.audioDriver, c.driver) << c.stored;
+
+        ASSERT_TRUE(WriteSettingsAtExit(home.profile, s, SampleExitState(), home.root));
+        const Settings again = LoadStartupSettings(home.profile, home.root);
+        EXPECT_EQ(again.playThroughSynth, c.synth) << c.stored;
+        EXPECT_EQ(again.soundfont, c.soundfont) << c.stored;
+        EXPECT_EQ(again.audioDriver, c.driver) << c.stored;
+        const bool defaults = !c.synth && std::string(c.soundfont).empty();
+        EXPECT_EQ(home.profile.GetKeyNames(keys::kSound).empty(), defaults) << c.stored;
+    }
+}
+
 TEST(ExitRebuild, ADeletedRememberedFileLeavesTheFileAtTheNextExit) {
     ProgramFolder home;
     const auto kept = home.dir.write("Kit051.kit", std::string("a"));

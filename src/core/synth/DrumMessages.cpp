@@ -1,0 +1,39 @@
+#include "synth/DrumMessages.h"
+
+namespace veldo {
+
+namespace {
+
+constexpr int kExpression = 11;
+constexpr int kAllSoundOff = 120;
+constexpr int kResetAllControllers = 121;
+constexpr int kAllNotesOff = 123;
+
+}  // namespace
+
+DrumEvent DrumEventOf(std::uint32_t packed) {
+    const unsigned status = packed & 0xFFu;
+    const int data1 = static_cast<int>((packed >> 8) & 0x7Fu);
+    const int data2 = static_cast<int>((packed >> 16) & 0x7Fu);
+    switch (status & 0xF0u) {
+        case 0x90u:
+            if (data2 == 0) return {};
+            return {DrumAction::kStrike, data1, data2};
+        case 0xB0u:
+            switch (data1) {
+                case kExpression:
+                    return {DrumAction::kLevel, 0, data2};
+                case kAllSoundOff:
+                case kAllNotesOff:
+                    return {DrumAction::kAllNotesOff};
+                case kResetAllControllers:
+                    return {DrumAction::kResetControllers};
+                default:
+                    return {};
+            }
+        default:
+            return {};
+    }
+}
+
+}  // namespace veldo
