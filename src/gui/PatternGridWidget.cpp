@@ -228,18 +228,30 @@ std::optional<MouseButton> ButtonOf(Qt::MouseButton button) {
     if (button == Qt::RightButton) return MouseButton::Right;
     return std::nullopt;
 }
+Qt::MouseButton ToQtButton(MouseButton button) {
+    return button == MouseButton::Left ? Qt::LeftButton : Qt::RightButton;
+}
 }  // namespace
 
 void PatternGridWidget::mousePressEvent(QMouseEvent* event) {
     const auto button = ButtonOf(event->button());
     if (!button) return;
     const QPoint at = ToEditor(event->position().toPoint());
+    pressed_ = button;
     Deliver(editor_.Press(*button, at.x(), at.y(), event->modifiers() & Qt::ShiftModifier),
             event->globalPosition().toPoint());
 }
 
 void PatternGridWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = ToEditor(event->position().toPoint());
+    // A message box that came up during the gesture (an audition's first sound, say) took its
+    // release: the gesture ends here, or every move would go on painting.
+    if (editor_.Dragging() && pressed_ && !(event->buttons() & ToQtButton(*pressed_))) {
+        const MouseButton button = *pressed_;
+        pressed_.reset();
+        Deliver(editor_.Release(button, at.x(), at.y()), event->globalPosition().toPoint());
+        return;
+    }
     const auto before = editor_.Revision();
     const GestureOutcome outcome =
         editor_.Move(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
@@ -251,6 +263,7 @@ void PatternGridWidget::mouseMoveEvent(QMouseEvent* event) {
 void PatternGridWidget::mouseReleaseEvent(QMouseEvent* event) {
     const auto button = ButtonOf(event->button());
     if (!button) return;
+    if (pressed_ == button) pressed_.reset();
     const QPoint at = ToEditor(event->position().toPoint());
     Deliver(editor_.Release(*button, at.x(), at.y()), event->globalPosition().toPoint());
 }

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "pattern/PatternEditor.h"
 
@@ -72,6 +73,7 @@ private:
     bool cursorShown_ = false;
     bool syncing_ = false;
     int wheelRemainder_ = 0;  // high-resolution wheels send parts of a notch
+    std::optional<veldo::MouseButton> pressed_;  // the button of the gesture running
 };
 
 }  // namespace veldo::gui

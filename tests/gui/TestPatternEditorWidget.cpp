@@ -256,6 +256,22 @@ private slots:
         QCOMPARE(editor->Logic().NoteCount(), 1);
     }
 
+    void aGestureWhoseReleaseWasTakenEndsAtTheNextMove() {
+        // A message box coming up during a paint (the synth's first sound) takes the release:
+        // the grid sees the press, then moves with no button held.
+        QTest::mousePress(grid, Qt::LeftButton, {}, At(116, RowY(1)));
+        QVERIFY(editor->Logic().Dragging());
+        for (int x : {140, 170, 200, 230}) {
+            QMouseEvent move(QEvent::MouseMove, At(x, RowY(1)), grid->mapToGlobal(At(x, RowY(1))),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &move);
+        }
+        QVERIFY(!editor->Logic().Dragging());
+        QCOMPARE(editor->Logic().Section().CountPadNotes(), 1);  // the press's note, no more
+        QVERIFY(editor->Logic().CanUndo());  // and the gesture is one step of the history
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, At(230, RowY(1)));  // QTest's own state
+    }
+
     // The "MIDI File" button's menu item: 0 import, 1 export.
     void TriggerMidiMenu(int item) {
         auto* button = editor->findChild<QToolButton*>(QStringLiteral("MidiFile"));
