@@ -492,17 +492,20 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
     }
 }
 
-void PatternEditorWidget::ExportMidi() {
-    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Pattern");
-    if (!path) return;
+RunSchedule PatternEditorWidget::ShownSectionRun() {
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
     settings.channel = logic_.Channel();
     settings.kit = logic_.Kit();
-    settings.volume = volume_->Value();
+    settings.volume = runner_->Volume();
     settings.table = AppSession::ReloadNoteTable(app_);
-    const RunPlan plan = PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1);
-    if (const Status status = veldo::ExportMidi(*path, ScheduleRun(plan)); !status)
+    return ScheduleRun(PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1));
+}
+
+void PatternEditorWidget::ExportMidi() {
+    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Pattern");
+    if (!path) return;
+    if (const Status status = veldo::ExportMidi(*path, ShownSectionRun()); !status)
         app_.dialogs.ShowMessage(status.message());
 }
 
@@ -521,16 +524,9 @@ void PatternEditorWidget::TogglePlay() {
 }
 
 void PatternEditorWidget::ExportAudio() {
-    PlaySettings settings;
-    settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
-    settings.channel = logic_.Channel();
-    settings.kit = logic_.Kit();
-    settings.volume = runner_->Volume();
-    settings.table = AppSession::ReloadNoteTable(app_);
-    const RunPlan plan = PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1);
     const std::string name =
         std::string(caption::kSections[static_cast<std::size_t>(logic_.ShownSection())]) + ".wav";
-    AudioExport::Start(app_, this, ScheduleRun(plan), name);
+    AudioExport::Start(app_, this, ShownSectionRun(), name);
 }
 
 void PatternEditorWidget::Stop() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pattern/PatternEditor.h"
+#include "player/Schedule.h"
 
 class QAbstractButton;
 class QLabel;
@@ -92,6 +93,8 @@ private:
     void RedrawTransport();
     void MoveCursor();
     void Audition(int row, AuditionSource source);
+    // One pass of the shown section as the player sends it: what the exports write.
+    RunSchedule ShownSectionRun();
     void SetChannel(int channel);
 
     AppContext& app_;
