@@ -176,6 +176,10 @@ void DeviceFilePageWidget::BuildLayout() {
     connect(localList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!redrawing_ && !runner_.IsRunning()) logic_.SelectionChanged();
     });
+    // A double click on a local file opens it in the editor below, as Edit does.
+    connect(localList_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!runner_.IsRunning()) Edit();
+    });
 }
 
 void DeviceFilePageWidget::SetEditor(QWidget* editor) {

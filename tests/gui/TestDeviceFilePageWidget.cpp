@@ -330,6 +330,22 @@ private slots:
         QCOMPARE(ToQt(rig->dialogs.Messages()), QStringList{"Please select a kit to edit "});
     }
 
+    void doubleClickOnALocalFileEditsIt() {
+        Make(FileKindId::Pattern);
+        AddLocal("p", "Ptn061.ptn");
+        const std::string second = AddLocal("p", "Ptn062.ptn");
+        page->resize(900, 500);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QSignalSpy edits(page.get(), &DeviceFilePageWidget::editRequested);
+        QTreeWidget* list = page->LocalList();
+        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(edits.count(), 1);
+        QCOMPARE(edits.at(0).at(0).toString(), QString::fromStdString(second));
+    }
+
     void rememberedListComesBackOnANewPage() {
         Make(FileKindId::Pattern);
         std::vector<std::string> paths;

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "DeviceFilePageWidget.h"
@@ -254,6 +255,18 @@ private slots:
         QCOMPARE(editor->KitField()->value(), 12);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
         QCOMPARE(editor->Logic().NoteCount(), 1);
+
+        // A double click on the file in the page's list opens it the same way.
+        editor->New();
+        program->dialogs.AnswerFile(path);
+        Press(*page, "addButton");
+        QTreeWidget* list = page->LocalList();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(editor->NameField()->text(), QStringLiteral("Groove"));
+        QCOMPARE(editor->Logic().FilePath(), path);
     }
 
     void aGestureWhoseReleaseWasTakenEndsAtTheNextMove() {
