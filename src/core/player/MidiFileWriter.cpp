@@ -69,8 +69,9 @@ Bytes BuildMidiFile(const RunSchedule& run) {
         if (status < 0x80 || status >= 0xF0) continue;  // only channel messages are sent
         WriteVarLen(track, Delta(m.tick, at));
         track.u8(status);
-        track.u8(static_cast<std::uint8_t>((m.message >> 8) & 0x7F));
-        if (DataLength(status) == 2) track.u8(static_cast<std::uint8_t>((m.message >> 16) & 0x7F));
+        // The players send data bytes of 0-127 only; the file says what they send.
+        track.u8(DataByte(static_cast<int>((m.message >> 8) & 0xFF)));
+        if (DataLength(status) == 2) track.u8(DataByte(static_cast<int>((m.message >> 16) & 0xFF)));
     }
     WriteVarLen(track, Delta(run.endTick, at));
     Put(track, {0xFF, 0x2F, 0x00});

@@ -15,9 +15,13 @@ namespace veldo {
 namespace {
 
 // A note-on with the pattern channel in place of the file's.
+// The note-on as it goes out: on the pattern channel, its data bytes brought into 0-127 as the
+// pattern player's are (a file made by hand may carry a velocity, or a mapping a note, of 128
+// to 255).
 std::uint32_t OnPatternChannel(std::uint32_t message, int channel) {
-    const auto status = static_cast<std::uint32_t>(0x90 + ClampChannel(channel) - 1);
-    return (message & 0xFFFF00u) | status;
+    const auto status = static_cast<std::uint8_t>(0x90 + ClampChannel(channel) - 1);
+    return ShortMessage(status, DataByte(static_cast<int>((message >> 8) & 0xFFu)),
+                        DataByte(static_cast<int>((message >> 16) & 0xFFu)));
 }
 
 bool IsNoteOn(std::uint32_t message) { return (message & 0xF0u) == 0x90u; }

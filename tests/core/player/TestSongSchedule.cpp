@@ -9,6 +9,7 @@
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "pattern/CPtnFile.h"
+#include "player/PatternSchedule.h"
 #include "player/PlanPassSource.h"
 #include "player/RunTimeline.h"
 #include "player/SongSchedule.h"
@@ -210,6 +211,28 @@ TEST_F(SongScheduleTest, NotesGoOutOnThePatternChannelWhateverTheFileCarries) {
     EXPECT_TRUE(plan.open.empty());
     EXPECT_TRUE(plan.close.empty());
     EXPECT_EQ(plan.noteOffPeriodMs, 75);
+}
+
+TEST_F(SongScheduleTest, DataBytesAbove127GoOutAs127AsThePatternPlayerSendsThem) {
+    PatternContent content;
+    content.notes[0] = {{1, 0, 200}, {2, 96, 128}, {3, 192, 127}};
+    content.lengths = {2, 2, 1, 1};
+    ASSERT_TRUE(test::WritePattern(dir.path(), 1, content));
+    settings.table[3] = 250;  // a mapping made by hand
+    RunPlan plan;
+    ASSERT_TRUE(Build({MakeStep(1, K::kMainA)}, plan));
+    ASSERT_EQ(plan.passes.size(), 1u);
+    const std::vector<std::uint32_t> want = {
+        ShortMessage(0x99, 37, 127), ShortMessage(0x99, 38, 127), ShortMessage(0x99, 127, 127)};
+    std::vector<std::uint32_t> got;
+    for (const PassNote& n : plan.passes[0].notes) got.push_back(n.message);
+    EXPECT_EQ(got, want);
+    // The pattern player sends the same bytes for the same notes.
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const int pads[] = {1, 2, 3};
+        const int velocities[] = {200, 128, 127};
+        EXPECT_EQ(PatternNoteOn(settings, pads[i], velocities[i]), want[i]) << i;
+    }
 }
 
 TEST_F(SongScheduleTest, OnlyNoteOnsWithANoteOrAVelocityAreSent) {
