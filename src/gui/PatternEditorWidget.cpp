@@ -435,13 +435,21 @@ void PatternEditorWidget::New() {
 }
 
 void PatternEditorWidget::Open() {
-    if (logic_.Open(AppSession::ReloadNoteTable(app_))) noteDialog_->hide();
+    if (logic_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
     ModelChanged();
 }
 
 void PatternEditorWidget::Edit(const QString& path) {
-    if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) noteDialog_->hide();
+    if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
     ModelChanged();
+}
+
+void PatternEditorWidget::Loaded() {
+    // The pattern that played is gone: playing stops, as New stops it.
+    runner_->Stop();
+    runner_->Sync();
+    noteDialog_->hide();
+    RedrawTransport();
 }
 
 void PatternEditorWidget::Save() {

@@ -93,6 +93,8 @@ private:
     void RedrawTransport();
     void MoveCursor();
     void Audition(int row, AuditionSource source);
+    // After Open or Edit loaded a file.
+    void Loaded();
     // One pass of the shown section as the player sends it: what the exports write.
     RunSchedule ShownSectionRun();
     void SetChannel(int channel);

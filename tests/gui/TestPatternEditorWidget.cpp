@@ -222,6 +222,29 @@ private slots:
         QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));
     }
 
+    void openingAPatternWhilePlayingStopsIt() {
+        CPattern pattern;
+        pattern.Section(kMainA).Add(2, 0, std::make_shared<CNote>(0, 90));
+        PatternAttributes attributes;
+        const std::string path = program->home.file("Ptn009.ptn");
+        QVERIFY(SavePattern(pattern, attributes, path).ok());
+        Click(116, RowY(0));
+        editor->LoopButton()->click();
+        editor->TogglePlay();
+        QCOMPARE(editor->Player().State(), PlayState::kPlaying);
+
+        // A file that is no pattern changes nothing, and playing goes on.
+        const std::string other = program->home.write("notes.ptn", std::string("hello"));
+        editor->Edit(ToQt(other));
+        QCOMPARE(editor->Player().State(), PlayState::kPlaying);
+
+        program->dialogs.AnswerFile(path);
+        editor->Open();
+        QCOMPARE(editor->Player().State(), PlayState::kStopped);
+        QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));
+        QCOMPARE(editor->Logic().Section().Track(2)->Count(), 1u);
+    }
+
     void playingNothingStopsAtOnce() {
         editor->TogglePlay();
         QTRY_COMPARE_WITH_TIMEOUT(editor->Player().State(), PlayState::kStopped, 2000);
