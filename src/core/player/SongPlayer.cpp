@@ -27,6 +27,7 @@ bool SongPlayer::Play(const PlaySettings& settings) {
     }
     editor_.SetEditable(false);
     editor_.SelectOnly(0);
+    followed_ = 0;
 
     ended_.store(false);
     runner_ = std::make_unique<PlayerRunner>(
@@ -67,7 +68,12 @@ bool SongPlayer::Refresh() {
         editor_.SetEditable(true);
         return true;
     }
-    editor_.SelectOnly(runner_->PassIndex());
+    // The list moves when the step changes, not on every redraw: a row the user picked while
+    // a step plays stays picked (Delete and Modify act on it).
+    if (const int step = runner_->PassIndex(); step != followed_) {
+        followed_ = step;
+        editor_.SelectOnly(step);
+    }
     return false;
 }
 

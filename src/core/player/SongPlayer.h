@@ -46,9 +46,9 @@ public:
     int CurrentStep() const;
 
     // From the page's thread, after the ended callback and on the page's redraw timer: moves
-    // the editor's selection to the step playing; once a run has ended by itself (the last step
-    // without loop), selects the first row and makes the song editable, as Stop does. True
-    // when the run ended.
+    // the editor's selection to the step playing when that step changed; once a run has ended by
+    // itself (the last step without loop), selects the first row and makes the song editable, as
+    // Stop does. True when the run ended.
     bool Refresh();
     // Called on the runner's thread when a run ends by itself; it must not call back into the
     // player (post to the page's thread instead).
@@ -65,6 +65,7 @@ private:
     std::unique_ptr<PlayerRunner> runner_;
     std::atomic<bool> ended_{false};
     std::function<void()> onEnded_;
+    int followed_ = -1;  // the step the list last moved to
 };
 
 }  // namespace veldo

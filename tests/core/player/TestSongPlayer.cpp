@@ -149,6 +149,21 @@ TEST_F(SongPlayerTest, PlayStartsFromTheFirstStepAndLocksTheSong) {
     for (const auto& [m, due] : recorder.Take()) EXPECT_EQ(m & 0xF0u, 0x90u) << std::hex << m;
 }
 
+TEST_F(SongPlayerTest, TheListMovesWhenTheStepChangesNotOnEveryRedraw) {
+    AddSteps({MakeStep(1, K::kMainA), MakeStep(1, K::kMainB), MakeStep(1, K::kMainA)});
+    settings.tempo = 20;  // three seconds a step: the first one plays throughout
+    SongPlayer player(editor, dialogs, recorder.Plain());
+    ASSERT_TRUE(player.Play(settings));
+    EXPECT_FALSE(player.Refresh());
+    EXPECT_EQ(editor.Selection(), std::vector<int>{0});
+    // The user picks another row while the first step plays: redraws leave it picked.
+    editor.SelectOnly(2);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(player.Refresh());
+    EXPECT_EQ(player.CurrentStep(), 0);
+    EXPECT_EQ(editor.Selection(), std::vector<int>{2});
+    player.Stop();
+}
+
 TEST_F(SongPlayerTest, ASongThatCannotStartStaysStoppedAndEditable) {
     SongPlayer player(editor, dialogs, recorder.Plain());
     EXPECT_FALSE(player.Play(settings));  // no step: nothing to say
