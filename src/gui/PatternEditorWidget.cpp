@@ -221,6 +221,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     length_ = new QLineEdit(row);
     length_->setObjectName(QStringLiteral("PatternLength"));
     length_->setMaximumWidth(56);
+    length_->setMaxLength(4);  // kMaxTypedLength
     lengthLabel->setBuddy(length_);
     connect(length_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
@@ -384,7 +385,8 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         // The cursor never passes the end of the shown section's length.
         const int length =
             logic_.Attributes().length[static_cast<std::size_t>(logic_.ShownSection())];
-        const int limit = std::max(0, length) * static_cast<int>(kTicksPerBeat) + 1;
+        const int limit =
+            std::clamp(length, 0, kMaxTypedLength) * static_cast<int>(kTicksPerBeat) + 1;
         const auto at = static_cast<std::uint32_t>(std::clamp(tick, 0, limit));
         runner_->Seek(at);
         grid_->SetCursorTick(at, true);

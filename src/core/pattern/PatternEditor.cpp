@@ -137,7 +137,9 @@ void PatternEditor::ShowSection(int section) {
 bool PatternEditor::SetLengthText(std::string_view text) {
     if (!text.empty() && text.front() == '-') return false;
     if (!AllDigits(text)) return false;
-    SetLength(shown_, NumberValue(text));
+    // Any number may be typed (Save refuses what is not 1 to 128), but no more digits than
+    // the grid and the player can count with.
+    SetLength(shown_, std::min(NumberValue(text), kMaxTypedLength));
     return true;
 }
 

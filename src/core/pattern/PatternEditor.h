@@ -36,6 +36,8 @@ inline constexpr int kPaintSpacing = 13;
 inline constexpr std::uint8_t kPaintVelocity = 100;
 inline constexpr int kMaxNoteVelocity = 127;
 inline constexpr int kMaxNoteTick = 191;
+// The longest length the field takes: four digits.
+inline constexpr int kMaxTypedLength = 9999;
 
 enum class PatternTool { Paint, Zoom };
 enum class MouseButton { Left, Right };
@@ -93,8 +95,9 @@ public:
 
     void ShowSection(int section);
     int ShownSection() const { return shown_; }
-    // Digits only (an empty text counts, as 0); the length of the shown section and its
-    // partner. False when the text was refused: the field shows LengthText() again.
+    // Digits only (an empty text counts, as 0; more than 9999 counts as 9999); the length of
+    // the shown section and its partner. False when the text was refused: the field shows
+    // LengthText() again.
     bool SetLengthText(std::string_view text);
     std::string LengthText() const;
     void SetName(std::string name) { attributes_.name = std::move(name); }

@@ -548,6 +548,20 @@ TEST_F(PatternEditorTest, EveryEditMovesTheRevision) {
     EXPECT_TRUE(moved());
 }
 
+TEST_F(PatternEditorTest, AHugeTypedLengthIsHeldAtFourDigitsAndRefusedBySave) {
+    for (const char* text : {"99999999", "99999999999999999999", "10000"}) {
+        ASSERT_TRUE(editor.SetLengthText(text)) << text;
+        EXPECT_EQ(editor.LengthText(), "9999") << text;
+        EXPECT_EQ(editor.Attributes().length[kAFill], 9999) << text;
+    }
+    EXPECT_EQ(editor.MaxScrollBeat(), 9998);
+    editor.SetScrollBeat(1 << 30);
+    EXPECT_EQ(editor.Grid().scrollBeat, 9998);
+    EXPECT_FALSE(editor.Save(100));
+    EXPECT_EQ(dialogs.Messages(),
+              std::vector<std::string>{"The pattern length must be [1,128] - Main A"});
+}
+
 TEST_F(PatternEditorTest, AnImportedSectionIsOneUndoStepOnTheShownSectionOnly) {
     PaintRow(0, 3);
     editor.ShowSection(kMainB);
