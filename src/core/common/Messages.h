@@ -180,6 +180,9 @@ inline constexpr std::string_view kBrowseSongFolder =
 inline constexpr std::string_view kBrowseMapFolder =
     "Selcet a folder for saving uploaded Map files";
 inline constexpr std::string_view kConfigureFileFilter = "Configure File(*.map)|*.map||";
+// A name typed without its extension names a file that is there already (the name comes first).
+inline constexpr std::string_view kReplaceExistingTail =
+    " already exists.\nDo you want to replace it?";
 
 // The desktop app's transfer window (%1, %2: the file name or the counts).
 inline constexpr std::string_view kProgressConnecting = "Connecting to the module...";

@@ -41,4 +41,12 @@ public:
 // The caption a message box of this kind carries when none is given.
 std::string_view CaptionFor(MessageKind kind);
 
+// The save dialog, with the extension of the filter's first pattern ("*.ptn" in
+// "Ptn File(*.ptn)|*.ptn||") added to a name typed without it: the page lists show files by
+// their extension. When the name so made is a file that is there already, the user is asked
+// before it is replaced (the dialog asked only about the name typed); No gives nothing.
+std::optional<std::string> ChooseSaveFileWithExtension(UserDialogs& dialogs,
+                                                       std::string_view filter,
+                                                       std::string_view initialName = {});
+
 }  // namespace veldo

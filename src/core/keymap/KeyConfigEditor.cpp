@@ -70,7 +70,7 @@ bool KeyConfigEditor::Save() {
         Show(s.message());
         return false;
     }
-    const auto path = dialogs_.ChooseSaveFile(kKeyMapFileFilter);
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kKeyMapFileFilter);
     if (!path) return false;
 
     // The label and the setting follow the chosen file even when writing it fails.

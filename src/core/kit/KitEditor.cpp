@@ -93,7 +93,7 @@ bool KitEditor::SaveAs() {
         return false;
     }
 
-    const auto path = dialogs_.ChooseSaveFile(kKitFileFilter);
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kKitFileFilter);
     if (!path) return false;
     kit_.name = name;
     kit_.volume = static_cast<std::uint16_t>(volume);

@@ -97,7 +97,7 @@ bool PatternEditor::Save(int tempo) {
         dialogs_.ShowMessage(status.message());
         return false;
     }
-    const auto path = dialogs_.ChooseSaveFile(kPatternFileFilter, kPatternSaveName);
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kPatternFileFilter, kPatternSaveName);
     if (!path) return false;
     attributes_.tempo = tempo;
     if (const Status status = SavePattern(pattern_, attributes_, *path); !status) {

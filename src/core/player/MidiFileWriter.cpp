@@ -98,13 +98,9 @@ Status ExportMidi(const std::string& path, const RunSchedule& run) {
 std::optional<std::string> ChooseMidiFileToWrite(UserDialogs& dialogs,
                                                  const std::string& documentPath,
                                                  std::string_view fallback) {
-    constexpr std::string_view kExtension = ".mid";
     std::string base = documentPath.empty() ? std::string(fallback) : FileNameOf(documentPath);
     base = base.substr(0, base.rfind('.'));
-    auto path = dialogs.ChooseSaveFile(msg::kExportMidiFilter, base + std::string(kExtension));
-    if (path && !EndsWithIgnoreCase(*path, kExtension) && !EndsWithIgnoreCase(*path, ".midi"))
-        *path += kExtension;
-    return path;
+    return ChooseSaveFileWithExtension(dialogs, msg::kExportMidiFilter, base + ".mid");
 }
 
 }  // namespace veldo

@@ -20,7 +20,7 @@ Bytes BuildMidiFile(const RunSchedule& run);
 Status ExportMidi(const std::string& path, const RunSchedule& run);
 
 // Asks where to write a MIDI file, offering the document's name (or `fallback`) with ".mid",
-// and adds ".mid" to a name typed without it, so that the file is one MIDI programs list.
+// and adds ".mid" to a name typed without it (ChooseSaveFileWithExtension).
 std::optional<std::string> ChooseMidiFileToWrite(UserDialogs& dialogs,
                                                  const std::string& documentPath,
                                                  std::string_view fallback);

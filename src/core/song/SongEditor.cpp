@@ -72,7 +72,7 @@ bool SongEditor::SaveAs() {
         Show(msg::kSongName);
         return false;
     }
-    const auto path = dialogs_.ChooseSaveFile(kSongFileFilter, kSongInitialName);
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kSongFileFilter, kSongInitialName);
     if (!path) return false;
     song_.setName(name);
     if (!SaveSong(song_, *path)) {

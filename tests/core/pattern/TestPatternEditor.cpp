@@ -548,6 +548,15 @@ TEST_F(PatternEditorTest, EveryEditMovesTheRevision) {
     EXPECT_TRUE(moved());
 }
 
+TEST_F(PatternEditorTest, SaveAddsTheExtensionToANameTypedWithoutIt) {
+    TempDir dir;
+    PaintRow(0, 1);
+    dialogs.AnswerFile(dir.file("Ptn051"));
+    ASSERT_TRUE(editor.Save(100));
+    EXPECT_EQ(editor.FilePath(), dir.file("Ptn051.ptn"));
+    EXPECT_EQ(test::FolderContents(dir.path()), std::vector<std::string>{"Ptn051.ptn"});
+}
+
 TEST_F(PatternEditorTest, AHugeTypedLengthIsHeldAtFourDigitsAndRefusedBySave) {
     for (const char* text : {"99999999", "99999999999999999999", "10000"}) {
         ASSERT_TRUE(editor.SetLengthText(text)) << text;

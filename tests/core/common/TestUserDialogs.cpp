@@ -1,0 +1,61 @@
+// The save dialog as every editor uses it: the kind's extension added to a name typed without
+// it, and a file that name would replace asked about first.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "common/UserDialogs.h"
+
+namespace veldo {
+namespace {
+
+constexpr std::string_view kKitFilter = "Kit File(*.kit)|*.kit||";
+
+struct ExtensionCase {
+    std::string_view filter;
+    std::optional<std::string> typed;
+    std::optional<std::string> chosen;
+};
+
+TEST(SaveDialog, ANameTypedWithoutTheExtensionGetsIt) {
+    test::TempDir dir;
+    const std::string d = dir.path();
+    const ExtensionCase cases[] = {
+        {kKitFilter, d + "Kit051", d + "Kit051.kit"},
+        {kKitFilter, d + "Kit051.kit", d + "Kit051.kit"},
+        {kKitFilter, d + "Kit051.KIT", d + "Kit051.KIT"},
+        {kKitFilter, d + "Kit051.txt", d + "Kit051.txt.kit"},
+        {kKitFilter, std::nullopt, std::nullopt},  // cancelled
+        {"MIDI File(*.mid)|*.mid||", d + "groove", d + "groove.mid"},
+        {"MIDI File(*.mid *.midi)|*.mid;*.midi||", d + "groove", d + "groove.mid"},
+        {"Anything", d + "groove", d + "groove"},  // no pattern: nothing to add
+    };
+    for (const auto& c : cases) {
+        test::ScriptedDialogs dialogs;
+        dialogs.AnswerFile(c.typed);
+        EXPECT_EQ(ChooseSaveFileWithExtension(dialogs, c.filter), c.chosen)
+            << c.typed.value_or("-");
+        EXPECT_TRUE(dialogs.Questions().empty());
+    }
+}
+
+TEST(SaveDialog, AFileTheAddedExtensionWouldReplaceIsAskedAbout) {
+    test::TempDir dir;
+    dir.write("Kit052.kit", std::string("kept"));
+    for (const bool yes : {false, true}) {
+        test::ScriptedDialogs dialogs;
+        dialogs.AnswerFile(dir.file("Kit052"));
+        dialogs.AnswerYesNo(yes);
+        const auto chosen = ChooseSaveFileWithExtension(dialogs, kKitFilter);
+        EXPECT_EQ(
+            dialogs.Questions(),
+            std::vector<std::string>{"Kit052.kit already exists.\nDo you want to replace it?"});
+        EXPECT_EQ(chosen, yes ? std::optional<std::string>(dir.file("Kit052.kit")) : std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace veldo
