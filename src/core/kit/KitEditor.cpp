@@ -95,12 +95,19 @@ bool KitEditor::SaveAs() {
 
     const auto path = ChooseSaveFileWithExtension(dialogs_, kKitFileFilter);
     if (!path) return false;
-    kit_.name = name;
-    kit_.volume = static_cast<std::uint16_t>(volume);
-    const bool saved = SaveKit(kit_, *path).ok();
+    Kit written = kit_;
+    written.name = name;
+    written.volume = static_cast<std::uint16_t>(volume);
+    // A write that fails says so and changes nothing: the file name shown is the file that
+    // holds the kit.
+    if (!SaveKit(written, *path)) {
+        Show(std::string(msg::kWriteFailed) + *path);
+        return false;
+    }
+    kit_ = std::move(written);
     TextRef(KitField::FileName) = FileNameOf(*path);
     filePath_ = *path;
-    return saved;
+    return true;
 }
 
 bool KitEditor::Modify() {

@@ -394,12 +394,15 @@ TEST_F(KitEditorTest, SaveAsCancelledChangesNothing) {
     EXPECT_EQ(editor.Text(KitField::FileName), "");
 }
 
-TEST_F(KitEditorTest, AFailedWriteShowsNoMessageButTheChosenName) {
+TEST_F(KitEditorTest, AFailedWriteSaysSoAndChangesNothing) {
+    editor.SetText(KitField::KitName, "Jazz");
     const std::string path = dir.file("missing/Kit080.kit");
     dialogs.AnswerFile(path);
     EXPECT_FALSE(editor.SaveAs());
-    EXPECT_TRUE(dialogs.Messages().empty());
-    EXPECT_EQ(editor.Text(KitField::FileName), "Kit080.kit");
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"Cannot write the file: " + path});
+    EXPECT_EQ(editor.Text(KitField::FileName), "");
+    EXPECT_EQ(editor.CurrentKit(), DefaultKit());
+    EXPECT_EQ(editor.FilePath(), "");
 }
 
 TEST_F(KitEditorTest, OpenLoadsTheChosenKitAndLeavesTheSelection) {
