@@ -108,12 +108,13 @@ std::optional<std::string> DeviceFilePage::Edit(const std::vector<int>& selected
         if (!profile_.editMessage.empty()) dialogs_.ShowMessage(profile_.editMessage);
         return std::nullopt;
     }
-    // The path of the first entry of that name: of two same-named rows from different folders
-    // the upper one is edited, whichever is selected.
-    const std::string& name = local_[static_cast<std::size_t>(rows.front())].name;
+    const LocalFileEntry& selected = local_[static_cast<std::size_t>(rows.front())];
+    if (!profile_.editsFirstOfName) return selected.path;
+    // The Kit page: the path of the first entry of that name, so of two same-named rows from
+    // different folders the upper one is edited, whichever is selected.
     for (const LocalFileEntry& entry : local_)
-        if (entry.name == name) return entry.path;
-    return std::nullopt;
+        if (entry.name == selected.name) return entry.path;
+    return selected.path;
 }
 
 int DeviceFilePage::Delete(const std::vector<int>& selectedRows) {

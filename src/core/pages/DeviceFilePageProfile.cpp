@@ -48,7 +48,8 @@ constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
      .nameRuleMessage = "The correct format of kit file name is: Kitxxx.kit \n"
                         "xxx is the file number and can be 001 - 100",
      .protectionMessage = "Kit file number[1,50] be protected",
-     .editMessage = msg::kKitSelectToEdit},
+     .editMessage = msg::kKitSelectToEdit,
+     .editsFirstOfName = true},
     {.kind = FileKindId::Pattern,
      .extension = "ptn",
      .updateFilter = ".ptn",

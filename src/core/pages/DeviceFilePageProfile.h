@@ -45,6 +45,10 @@ struct DeviceFilePageProfile {
     std::string_view nameRuleMessage;
     std::string_view protectionMessage;
     std::string_view editMessage;
+    // Edit takes the first file of the selected row's name (of two same-named rows from
+    // different folders, the upper one), as the Kit page always has; the other pages take the
+    // selected row's own file.
+    bool editsFirstOfName = false;
 };
 
 const DeviceFilePageProfile& ProfileFor(FileKindId kind);

@@ -222,17 +222,27 @@ TEST_F(DeviceFilePageTest, EditHandsOverTheFirstSelectedPathOrShowsThePagesMessa
     EXPECT_THAT(dialogs.Messages(), IsEmpty());
 }
 
-// Two rows named Kit060.kit from different folders: the upper one is edited, whichever is
-// selected.
-TEST_F(DeviceFilePageTest, EditOfTwoSameNamedRowsTakesTheUpperOne) {
-    Make(FileKindId::Kit);
-    const std::string upper = AddLocal("a", "Kit060.kit");
-    AddLocal("b", "Kit061.kit");
-    const std::string lower = AddLocal("c", "Kit060.kit");
-    ASSERT_NE(upper, lower);
-    EXPECT_EQ(page->Edit({2}), upper);
-    EXPECT_EQ(page->Edit({0}), upper);
-    EXPECT_EQ(page->Edit({1}), home.file("b/Kit061.kit"));
+// Two rows of one name from different folders: the Kit page edits the upper one whichever is
+// selected; the other pages edit the selected row's file (the Configuration page's Edit also
+// makes it the key mapping that plays).
+TEST_F(DeviceFilePageTest, EditOfTwoSameNamedRows) {
+    const std::pair<FileKindId, const char*> kinds[] = {
+        {FileKindId::Kit, "Kit060.kit"},
+        {FileKindId::Pattern, "Ptn060.ptn"},
+        {FileKindId::Song, "Song060.song"},
+        {FileKindId::Configuration, "Config002.map"}};
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        Make(kind);
+        const std::string upper = AddLocal("a", name);
+        const std::string other = AddLocal("b", "x-" + std::string(name));
+        const std::string lower = AddLocal("c", name);
+        ASSERT_NE(upper, lower);
+        const bool kit = kind == FileKindId::Kit;
+        EXPECT_EQ(page->Edit({2}), kit ? upper : lower);
+        EXPECT_EQ(page->Edit({0}), upper);
+        EXPECT_EQ(page->Edit({1}), other);
+    }
 }
 
 // ---- Update.
