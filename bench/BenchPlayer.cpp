@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CpuTime.h"
 #include "TempDir.h"
 #include "pattern/PatternFile.h"
 #include "player/PatternPassSource.h"
@@ -37,14 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ThreadCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double ThreadCpuSeconds() { return bench::CpuSeconds(RUSAGE_THREAD); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

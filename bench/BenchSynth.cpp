@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "CpuTime.h"
 #include "RealtimeKit.h"
 #include "TempDir.h"
 #include "pattern/CPattern.h"
@@ -48,14 +49,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double ProcessCpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

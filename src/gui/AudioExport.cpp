@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "AppContext.h"
+#include "GuiSupport.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/UserDialogs.h"
@@ -18,17 +19,14 @@ namespace {
 constexpr int kPollIntervalMs = 30;
 constexpr int kSteps = 1000;
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
 }  // namespace
 
 AudioExport::AudioExport(AppContext& app, QWidget* parent) : QObject(parent), app_(app) {}
 
 AudioExport* AudioExport::Start(AppContext& app, QWidget* parent, const RunSchedule& run,
                                 const std::string& suggestedName) {
-    const auto path = app.dialogs.ChooseSaveFile(msg::kAudioFileFilter, suggestedName);
+    const auto path =
+        ChooseSaveFileWithExtension(app.dialogs, msg::kAudioFileFilter, suggestedName);
     if (!path) return nullptr;
     // Owned by `parent` from here on, as every widget.
     auto* exporter = new AudioExport(app, parent);
@@ -37,8 +35,7 @@ AudioExport* AudioExport::Start(AppContext& app, QWidget* parent, const RunSched
     QProgressDialog* progress = exporter->progress_;
     progress->setObjectName(QStringLiteral("AudioExportProgress"));
     progress->setWindowTitle(QStringLiteral("Export Audio"));
-    progress->setLabelText(
-        Text(msg::kProgressRendering).arg(QString::fromStdString(FileNameOf(*path))));
+    progress->setLabelText(ToQt(msg::kProgressRendering).arg(ToQt(FileNameOf(*path))));
     progress->setRange(0, kSteps);
     progress->setMinimumDuration(0);
     progress->setAutoClose(false);

@@ -78,8 +78,6 @@ constexpr std::array<const char*, 6> kMenu = {
 
 namespace {
 
-constexpr int kSectionIndexes[] = {kMainA, kAFill, kMainB, kBFill};
-
 // Auditions go out on channel 10: velocity 100 from the names, 96 from the grid.
 constexpr std::uint8_t kAuditionStatus = 0x99;
 constexpr int kNamesVelocity = 100;
@@ -481,11 +479,9 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
         app_.dialogs.ShowMessage(report + status.message());
         return;
     }
-    // A pattern that is new and empty takes the file's tempo, as a new pattern file does.
-    const bool fresh =
-        logic_.FilePath().empty() && !logic_.CanUndo() &&
-        std::all_of(std::begin(kSectionIndexes), std::end(kSectionIndexes),
-                    [this](int s) { return logic_.Pattern().Section(s).LastBeat() < 0; });
+    // A new pattern with nothing done to it yet (no file, nothing to undo: no notes) takes the
+    // file's tempo, as a new pattern file does.
+    const bool fresh = logic_.FilePath().empty() && !logic_.CanUndo();
     runner_->Stop();
     if (!logic_.ReplaceShownSection(import.section)) return;
     if (fresh) {

@@ -72,6 +72,28 @@ protected:
         return RepeatPlan(plan, loops);
     }
 
+    // A command the tool refuses: its exit code and its whole error output ("*": any text, for
+    // CLI11's own usage message); none of `unwritten` may exist afterwards.
+    struct Refusal {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    void ExpectRefused(const std::vector<Refusal>& refusals,
+                       const std::vector<std::string>& unwritten) {
+        for (const Refusal& c : refusals) {
+            SCOPED_TRACE(testing::PrintToString(c.args));
+            const Result r = Veldoctl(Home(c.args));
+            EXPECT_EQ(r.code, c.code);
+            if (c.err == "*") {
+                EXPECT_FALSE(r.err.empty());
+            } else {
+                EXPECT_EQ(r.err, c.err);
+            }
+            for (const std::string& path : unwritten) EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+
     test::TempDir dir;
     NoteTable table{};
 };
@@ -145,12 +167,7 @@ TEST_F(PlayCommands, RefusalsAndTheirExitCodes) {
     const std::string ptn = dir.file("ptn/Ptn001.ptn");
     const std::string out = dir.file("x.mid");
     const std::string kit = dir.write("Kit001.kit", std::string("KITH\x10\0\0\0", 8));
-    struct Case {
-        std::vector<std::string> args;
-        int code;
-        std::string err;  // the whole error output; "*" for CLI11's own usage text
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {{"export-midi", song, out, "--section", "A", "--patterns", dir.file("ptn")},
          kExitUsage,
          "Option not used with this kind of file: --section\n"},
@@ -185,17 +202,7 @@ TEST_F(PlayCommands, RefusalsAndTheirExitCodes) {
          kExitFailed,
          std::string(msg::kNoSuchPort) + "no such port\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        const Result r = Veldoctl(Home(c.args));
-        EXPECT_EQ(r.code, c.code);
-        if (c.err == "*") {
-            EXPECT_FALSE(r.err.empty());
-        } else {
-            EXPECT_EQ(r.err, c.err);
-        }
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    ExpectRefused(cases, {out});
 }
 
 // What render wrote: frames, channels, rate and whether it is 16-bit; frames -1 when it is no
@@ -275,12 +282,7 @@ TEST_F(PlayCommands, RenderRefusesWhatItCannotUseAndWritesNothing) {
     const std::string missingFont = dir.file("none.sf2");
     const std::string notAFont = dir.write("font.sf2", std::string("RIFF, but no soundfont"));
     const std::string package(msg::kSoundfontPackage);
-    struct Case {
-        std::vector<std::string> args;
-        int code;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {{"render", broken, out},
          kExitFailed,
          std::string(msg::kIncorrectFormatFile) + "Ptn009.ptn\n"},
@@ -300,18 +302,7 @@ TEST_F(PlayCommands, RenderRefusesWhatItCannotUseAndWritesNothing) {
          kExitFailed,
          std::string(msg::kWriteFailed) + dir.file("no/x.wav") + "\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        const Result r = Veldoctl(Home(c.args));
-        EXPECT_EQ(r.code, c.code);
-        if (c.err == "*") {
-            EXPECT_FALSE(r.err.empty());
-        } else {
-            EXPECT_EQ(r.err, c.err);
-        }
-        EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_FALSE(std::filesystem::exists(dir.file("no/x.wav")));
-    }
+    ExpectRefused(cases, {out, dir.file("no/x.wav")});
     // The Soundfont setting is the default, and names the file in its message.
     WriteSettings("[Sound]\nSoundfont=" + missingFont + "\n");
     const Result r = Veldoctl(Home({"render", dir.file("ptn/Ptn001.ptn"), out}));

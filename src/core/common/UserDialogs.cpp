@@ -1,5 +1,8 @@
 #include "common/UserDialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/Text.h"
@@ -18,14 +21,25 @@ std::string_view CaptionFor(MessageKind kind) {
 
 namespace {
 
-// ".ptn" of "Ptn File(*.ptn)|*.ptn||": the first pattern after the first '|', without its '*'.
-std::string FirstExtensionOf(std::string_view filter) {
-    const auto bar = filter.find('|');
-    if (bar == std::string_view::npos) return {};
-    std::string_view pattern = filter.substr(bar + 1);
-    pattern = pattern.substr(0, pattern.find_first_of(";|"));
-    if (!pattern.starts_with("*.") || pattern.size() < 3) return {};
-    return std::string(pattern.substr(1));
+// The extensions a filter's patterns name, in order: ".wav", ".flac" of
+// "WAV File(*.wav)|*.wav|FLAC File(*.flac)|*.flac||" (the text after each '|' but the last).
+std::vector<std::string> ExtensionsOf(std::string_view filter) {
+    std::vector<std::string> extensions;
+    std::size_t at = filter.find('|');
+    while (at != std::string_view::npos) {
+        const std::size_t end = filter.find('|', at + 1);
+        std::string_view patterns = filter.substr(
+            at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+        while (!patterns.empty()) {
+            const std::string_view pattern = patterns.substr(0, patterns.find(';'));
+            if (pattern.starts_with("*.") && pattern.size() > 2)
+                extensions.emplace_back(pattern.substr(1));
+            patterns.remove_prefix(std::min(patterns.size(), pattern.size() + 1));
+        }
+        // A description follows each pattern list.
+        at = end == std::string_view::npos ? end : filter.find('|', end + 1);
+    }
+    return extensions;
 }
 
 }  // namespace
@@ -34,9 +48,11 @@ std::optional<std::string> ChooseSaveFileWithExtension(UserDialogs& dialogs,
                                                        std::string_view filter,
                                                        std::string_view initialName) {
     auto path = dialogs.ChooseSaveFile(filter, initialName);
-    const std::string extension = FirstExtensionOf(filter);
-    if (!path || extension.empty() || EndsWithIgnoreCase(*path, extension)) return path;
-    *path += extension;
+    const std::vector<std::string> extensions = ExtensionsOf(filter);
+    if (!path || extensions.empty()) return path;
+    for (const std::string& extension : extensions)
+        if (EndsWithIgnoreCase(*path, extension)) return path;
+    *path += extensions.front();
     if (PathExists(*path) &&
         !dialogs.AskYesNo(FileNameOf(*path) + std::string(msg::kReplaceExistingTail)))
         return std::nullopt;

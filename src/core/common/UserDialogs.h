@@ -42,9 +42,10 @@ public:
 std::string_view CaptionFor(MessageKind kind);
 
 // The save dialog, with the extension of the filter's first pattern ("*.ptn" in
-// "Ptn File(*.ptn)|*.ptn||") added to a name typed without it: the page lists show files by
-// their extension. When the name so made is a file that is there already, the user is asked
-// before it is replaced (the dialog asked only about the name typed); No gives nothing.
+// "Ptn File(*.ptn)|*.ptn||") added to a name that ends in none of the filter's extensions: the
+// page lists show files by their extension, and the audio export chooses its format by it. When the
+// name so made is a file that is there already, the user is asked before it is replaced (the dialog
+// asked only about the name typed); No gives nothing.
 std::optional<std::string> ChooseSaveFileWithExtension(UserDialogs& dialogs,
                                                        std::string_view filter,
                                                        std::string_view initialName = {});

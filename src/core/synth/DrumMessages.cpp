@@ -2,15 +2,6 @@
 
 namespace veldo {
 
-namespace {
-
-constexpr int kExpression = 11;
-constexpr int kAllSoundOff = 120;
-constexpr int kResetAllControllers = 121;
-constexpr int kAllNotesOff = 123;
-
-}  // namespace
-
 DrumEvent DrumEventOf(std::uint32_t packed) {
     const unsigned status = packed & 0xFFu;
     const int data1 = static_cast<int>((packed >> 8) & 0x7Fu);
@@ -21,12 +12,12 @@ DrumEvent DrumEventOf(std::uint32_t packed) {
             return {DrumAction::kStrike, data1, data2};
         case 0xB0u:
             switch (data1) {
-                case kExpression:
+                case kControllerExpression:
                     return {DrumAction::kLevel, 0, data2};
-                case kAllSoundOff:
-                case kAllNotesOff:
+                case kControllerAllSoundOff:
+                case kControllerAllNotesOff:
                     return {DrumAction::kAllNotesOff};
-                case kResetAllControllers:
+                case kControllerResetAll:
                     return {DrumAction::kResetControllers};
                 default:
                     return {};

@@ -9,6 +9,12 @@
 
 namespace veldo {
 
+// The controllers the synth acts on.
+inline constexpr int kControllerExpression = 11;
+inline constexpr int kControllerAllSoundOff = 120;
+inline constexpr int kControllerResetAll = 121;
+inline constexpr int kControllerAllNotesOff = 123;
+
 enum class DrumAction : std::uint8_t { kNone, kStrike, kLevel, kAllNotesOff, kResetControllers };
 
 struct DrumEvent {

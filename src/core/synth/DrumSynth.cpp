@@ -13,8 +13,6 @@ namespace {
 
 // FluidSynth's channel 10, whose bank is the soundfont's percussion bank.
 constexpr int kDrumChannel = 9;
-constexpr int kExpressionController = 11;
-constexpr int kResetControllers = 121;
 // Loud enough for a full kit at velocity 100 without clipping a few pads struck together.
 constexpr double kGain = 0.5;
 // Voices at once: two for each of the 15 pads, and two more. The soundfont's drums ignore their
@@ -97,13 +95,13 @@ void DrumSynth::SendShort(std::uint32_t packed) {
             fluid_synth_noteon(synth, kDrumChannel, event.key, event.value);
             break;
         case DrumAction::kLevel:
-            fluid_synth_cc(synth, kDrumChannel, kExpressionController, event.value);
+            fluid_synth_cc(synth, kDrumChannel, kControllerExpression, event.value);
             break;
         case DrumAction::kAllNotesOff:
             fluid_synth_all_notes_off(synth, kDrumChannel);
             break;
         case DrumAction::kResetControllers:
-            fluid_synth_cc(synth, kDrumChannel, kResetControllers, 0);
+            fluid_synth_cc(synth, kDrumChannel, kControllerResetAll, 0);
             break;
         case DrumAction::kNone:
             break;

@@ -32,6 +32,10 @@ TEST(SaveDialog, ANameTypedWithoutTheExtensionGetsIt) {
         {"MIDI File(*.mid)|*.mid||", d + "groove", d + "groove.mid"},
         {"MIDI File(*.mid *.midi)|*.mid;*.midi||", d + "groove", d + "groove.mid"},
         {"Anything", d + "groove", d + "groove"},  // no pattern: nothing to add
+        {"WAV File(*.wav)|*.wav|FLAC File(*.flac)|*.flac||", d + "take", d + "take.wav"},
+        {"WAV File(*.wav)|*.wav|FLAC File(*.flac)|*.flac||", d + "take.FLAC", d + "take.FLAC"},
+        {"WAV File(*.wav)|*.wav|FLAC File(*.flac)|*.flac||", d + "take.wav", d + "take.wav"},
+        {"MIDI File(*.mid *.midi)|*.mid;*.midi||", d + "groove.midi", d + "groove.midi"},
     };
     for (const auto& c : cases) {
         test::ScriptedDialogs dialogs;
