@@ -22,6 +22,21 @@ auto OnUiThread(F f) -> decltype(f()) {
 
 }  // namespace
 
+namespace {
+
+QMessageBox::Icon IconFor(MessageKind kind) {
+    if (kind == MessageKind::Warning || kind == MessageKind::Plain) return QMessageBox::Warning;
+    if (kind == MessageKind::Error) return QMessageBox::Critical;
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+QtUserDialogs::QtUserDialogs(QWidget* parent)
+    : parent_(parent), mailbox_(std::make_unique<QObject>()) {}
+
+QtUserDialogs::~QtUserDialogs() = default;
+
 QWidget* QtUserDialogs::Owner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return parent_ ? parent_.data() : QApplication::activeWindow();
@@ -41,15 +56,44 @@ void QtUserDialogs::ShowMessage(std::string_view text, MessageKind kind, std::st
     const QString body = ToQt(text);
     const QString title = ToQt(caption.empty() ? CaptionFor(kind) : caption);
     OnUiThread([&] {
-        QMessageBox::Icon icon = QMessageBox::Information;
-        if (kind == MessageKind::Warning || kind == MessageKind::Plain) icon = QMessageBox::Warning;
-        if (kind == MessageKind::Error) icon = QMessageBox::Critical;
-        QMessageBox box(icon, title, body, QMessageBox::Ok, Owner());
+        // On the heap and watched: a box whose owner goes while it is open goes with it.
+        QPointer<QMessageBox> box =
+            new QMessageBox(IconFor(kind), title, body, QMessageBox::Ok, Owner());
         // Names that came from the module or from files are part of the text: never markup.
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        box->setTextFormat(Qt::PlainText);
+        box->exec();
+        delete box.data();
         return 0;
     });
+}
+
+void QtUserDialogs::QueueMessage(std::string_view text, MessageKind kind) {
+    Queued message{ToQt(text), kind};
+    QMetaObject::invokeMethod(
+        mailbox_.get(),
+        [this, message = std::move(message)] {
+            queued_.push_back(message);
+            ShowNextQueued();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtUserDialogs::ShowNextQueued() {
+    if (queuedBox_ || queued_.empty()) return;
+    const Queued next = queued_.front();
+    queued_.pop_front();
+    auto* box = new QMessageBox(IconFor(next.kind), ToQt(CaptionFor(next.kind)), next.text,
+                                QMessageBox::Ok, Owner());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, mailbox_.get(), [this] {
+        // The next one opens once this one has been closed (it is deleted a moment later).
+        queuedBox_ = nullptr;
+        ShowNextQueued();
+    });
+    queuedBox_ = box;
+    box->show();
 }
 
 bool QtUserDialogs::AskYesNo(std::string_view text, std::string_view caption) {

@@ -113,12 +113,14 @@ struct GuiProgram {
         session->Synth().UseSoundCard(false);
         window = std::make_unique<gui::MainWindow>(session->Context());
     }
-    // The program on a backend of the test's own (a module with faults on a cable).
-    void StartOn(MidiBackend& backend) {
+    // The program on a backend of the test's own (a module with faults on a cable), and with
+    // dialogs of its own (real ones) when `shown` is given.
+    void StartOn(MidiBackend& backend, UserDialogs* shown = nullptr) {
         window.reset();
         session.reset();
         demo.reset();
-        session = std::make_unique<gui::AppSession>(home.path(), backend, dialogs, false);
+        session = std::make_unique<gui::AppSession>(home.path(), backend, shown ? *shown : dialogs,
+                                                    false);
         window = std::make_unique<gui::MainWindow>(session->Context());
     }
 

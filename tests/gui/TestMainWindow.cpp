@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
@@ -22,13 +26,14 @@
 #include "MidiDeviceDialog.h"
 #include "PageView.h"
 #include "PathSettingDialog.h"
+#include "QtUserDialogs.h"
 #include "common/FileIo.h"
+#include "common/Messages.h"
 #include "keymap/KeyMapping.h"
 #include "keymap/NoteTable.h"
+#include "kit/Kit.h"
 #include "kit/KitFile.h"
 #include "midi/LoopbackMidi.h"
-#include "common/Messages.h"
-#include "kit/Kit.h"
 #include "pattern/PatternLoad.h"
 #include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
@@ -94,6 +99,7 @@ private slots:
     void backupNoticeComesAndGoesWithTheEngine();
     void pushedFileShowsTheNoticeAndLandsInTheBackupFolder();
     void everyFailedPushBringsTheNoticeDownAndTheNextPushLands();
+    void aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIsOpen();
     void demoModuleIsListedSelectedAndHoldsTheFactorySet();
     void demoRunKeepsTheStoredPorts();
     void factorySetIsReadableByTheEditors();
@@ -467,7 +473,8 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
             p.StartOn(loop.ProgramSide());
             p.window->OpenStartupPorts();
             ShowActive(p);
-            // A person reads each message for a while; the engine waits behind it.
+            // A person reads each message for a while; the engine raises its own without
+            // waiting for them to be read.
             p.dialogs.HoldMessages(std::chrono::milliseconds(700));
             const std::string backup = p.home.path() + "Backup/";
             if (c.noBackupFolder) p.app().engine.SetBackupFolder(p.home.path() + "gone/");
@@ -506,6 +513,68 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
         }
         loop.SetPeerHandler(nullptr);
     }
+}
+
+// The engine's message about a failed push is open in a real box. Meanwhile the module pushes
+// again (the file lands), the user picks the MIDI device again (the ports close and reopen,
+// which ends and restarts the thread that raised the message), and the program exits: each
+// completes, and nothing waits for the box.
+void TestMainWindow::aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIsOpen() {
+    TempDir store;
+    Kit kit = DefaultKit();
+    for (const char* name : {"Kit001.kit", "Kit002.kit"})
+        QVERIFY(SaveKit(kit, store.file(name)).ok());
+    SimFaults faults;
+    faults.onlyName = "Kit000";  // Kit001.kit fails; Kit002.kit goes whole
+    faults.corruptPacket = 0;
+    faults.corruptTimes = 6;
+    LoopbackMidi loop("VELDO Sim");
+    SimulatedModule module(
+        store.path(), [&loop](const Bytes& m) { loop.SendToProgram(m); }, faults);
+    loop.SetPeerHandler([&module](std::span<const std::uint8_t> m) { module.OnMessage(m); });
+    {
+        GuiProgram p;
+        p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\n"));
+        QtUserDialogs shown;
+        p.StartOn(loop.ProgramSide(), &shown);
+        shown.SetParent(p.window.get());
+        p.window->OpenStartupPorts();
+        ShowActive(p);
+        const std::string backup = p.home.path() + "Backup/";
+
+        QVERIFY(module.PushFile("Kit001.kit"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.QueuedBox() && shown.QueuedBox()->isVisible(), 10000);
+        QPointer<QMessageBox> box = shown.QueuedBox();
+        QCOMPARE(box->text(), QString::fromUtf8(msg::kPacketErrorFiveTimes));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QTRY_VERIFY(!p.window->BackupNotice());
+
+        QVERIFY(module.WaitUntilIdle(std::chrono::seconds(10)));
+        QVERIFY(module.PushFile("Kit002.kit"));
+        QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
+        QVERIFY(box);
+
+        const std::string port = p.app().port.InputName(0);
+        p.window->ApplyMidiDeviceChoice(0, port, 0, p.app().port.OutputName(0));
+        QVERIFY(p.app().port.IsOutputOpen());
+        QVERIFY(box && box->isVisible());
+
+        // Exit: the exit question comes above the open message and is answered Yes.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question && question != box.data()) question->button(QMessageBox::Yes)->click();
+        });
+        answer.start(5);
+        QVERIFY(p.window->close());
+        answer.stop();
+        const auto ini = ReadWholeFile(p.ini());
+        QVERIFY(ini && std::string(ini->begin(), ini->end()).find("MidiIn=0") != std::string::npos);
+        p.window.reset();
+        p.session.reset();
+        QVERIFY(!box);  // gone with the window that owned it
+    }
+    loop.SetPeerHandler(nullptr);
 }
 
 void TestMainWindow::demoModuleIsListedSelectedAndHoldsTheFactorySet() {

@@ -4,15 +4,26 @@
 
 namespace veldo::test {
 
-void ScriptedDialogs::ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) {
-    std::chrono::milliseconds hold;
+void ScriptedDialogs::Record(std::string_view text, MessageKind kind, std::string_view caption,
+                             bool queued) {
     {
         std::lock_guard lock(mutex_);
-        shown_.push_back({std::string(text), kind, std::string(caption.empty() ? CaptionFor(kind) : caption)});
-        hold = hold_;
+        shown_.push_back({std::string(text), kind,
+                          std::string(caption.empty() ? CaptionFor(kind) : caption), queued});
     }
     shownChanged_.notify_all();
+}
+
+void ScriptedDialogs::ShowMessage(std::string_view text, MessageKind kind,
+                                  std::string_view caption) {
+    Record(text, kind, caption, false);
+    std::chrono::milliseconds hold{0};
+    Locked([&] { hold = hold_; });
     if (hold.count() > 0) std::this_thread::sleep_for(hold);
+}
+
+void ScriptedDialogs::QueueMessage(std::string_view text, MessageKind kind) {
+    Record(text, kind, {}, true);
 }
 
 bool ScriptedDialogs::WaitForMessages(std::size_t count, std::chrono::milliseconds timeout) {

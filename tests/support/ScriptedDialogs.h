@@ -21,16 +21,20 @@ public:
         std::string text;
         MessageKind kind;
         std::string caption;
+        bool queued = false;  // raised through QueueMessage
     };
 
     void ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) override;
+    // Recorded at once; nobody waits for a queued message, held or not.
+    void QueueMessage(std::string_view text, MessageKind kind) override;
     bool AskYesNo(std::string_view text, std::string_view caption) override;
     std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
 
     // Each message stays up this long before it is dismissed, as a person reads it; the
-    // thread that shows it waits meanwhile, as it does behind a real message box.
+    // thread that shows it waits meanwhile, as it does behind a real message box. Queued
+    // messages hold nobody.
     void HoldMessages(std::chrono::milliseconds hold) { Locked([&] { hold_ = hold; }); }
     // Answers for the next questions, in order; when the script runs out, `defaultAnswer`.
     void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
@@ -49,6 +53,7 @@ public:
     void Clear();
 
 private:
+    void Record(std::string_view text, MessageKind kind, std::string_view caption, bool queued);
     template <class F>
     void Locked(F f) {
         std::lock_guard lock(mutex_);

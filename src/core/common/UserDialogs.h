@@ -25,6 +25,13 @@ public:
     // caption that belongs to the kind.
     virtual void ShowMessage(std::string_view text, MessageKind kind = MessageKind::Plain,
                              std::string_view caption = {}) = 0;
+    // Shows a message without waiting for anyone to read it: the engine's own threads raise
+    // their messages this way and go on by their own rules and deadlines. Messages queued from
+    // any thread are shown one after another, in the order they came. Where nobody reads (the
+    // command line writes its messages out), this is ShowMessage.
+    virtual void QueueMessage(std::string_view text, MessageKind kind = MessageKind::Plain) {
+        ShowMessage(text, kind);
+    }
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(std::string_view text, std::string_view caption = {}) = 0;
     // A file to open or to save, or nothing when the user cancels. `filter` is in the

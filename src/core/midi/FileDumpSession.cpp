@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// True on the worker thread that serves the module's requests (it only ever does that).
+thread_local bool tServingModule = false;
+
 // condition_variable::wait_until, except that a deadline already passed only checks the
 // condition: the library would still ask the kernel to sleep until then, which costs a
 // context switch and up to the timer slack for nothing.
@@ -554,7 +557,8 @@ void FileDumpSession::Perform(Effects& fx) {
             }
         }
     }
-    for (const auto& shown : fx.messages) dialogs_.ShowMessage(shown.text, shown.kind);
+    // The receive thread never waits for anyone to read what it raises.
+    for (const auto& shown : fx.messages) dialogs_.QueueMessage(shown.text, shown.kind);
     if (fx.handshake || fx.probeAnswered || fx.listingEnded || fx.receptionFailed) {
         {
             std::lock_guard lock(mutex_);
@@ -854,6 +858,7 @@ void FileDumpSession::ServeLoop() {
         }
         std::lock_guard operation(operationMutex_);
         OperationScope scope(*this);
+        tServingModule = true;
         Send(path);
     }
 }
@@ -871,7 +876,12 @@ Bytes FileDumpSession::Handshake(std::uint8_t code, std::uint8_t packet) {
 }
 
 void FileDumpSession::Warn(std::string_view text) {
-    dialogs_.ShowMessage(text, MessageKind::Warning);
+    // A caller's operation waits for its messages to be read, as the pages' loops expect; the
+    // worker serves the module and must not.
+    if (tServingModule)
+        dialogs_.QueueMessage(text, MessageKind::Warning);
+    else
+        dialogs_.ShowMessage(text, MessageKind::Warning);
 }
 
 void FileDumpSession::Progress(std::size_t done, std::size_t total) {

@@ -112,6 +112,8 @@ constexpr auto kLongStorm = 2 * kLimit;
 constexpr auto kSlowListingHeader = std::chrono::milliseconds(400);
 // Room for a loaded machine (the suite also runs under sanitizers); the limits are what count.
 constexpr auto kSlack = std::chrono::seconds(3);
+// How long a person reads a message: longer than any of the table's time limits.
+constexpr auto kHeldOpen = 2 * kLimit;
 
 EngineLimits ShortLimits() {
     EngineLimits limits;
@@ -776,6 +778,8 @@ protected:
         }
     }
 
+    void EndsAsTheTableSays(std::chrono::milliseconds hold);
+
     TempDir store;   // the module's files
     TempDir local;   // the receive folder of uploads
     TempDir backup;  // where pushed files go
@@ -795,8 +799,9 @@ protected:
     std::unique_ptr<FileDumpSession> session;
 };
 
-TEST_P(FaultTable, EndsAsTheTableSays) {
+void FaultTable::EndsAsTheTableSays(std::chrono::milliseconds hold) {
     const FaultCase& c = GetParam();
+    dialogs.HoldMessages(hold);
     Start(c);
     const Result r = Run(c);
     Settle();
@@ -804,9 +809,13 @@ TEST_P(FaultTable, EndsAsTheTableSays) {
     EXPECT_EQ(r.ok, c.succeeds);
     EXPECT_EQ(dialogs.Messages(), c.messages);
 
-    // Within its limit (with room for a loaded machine), and a time-out not before it.
+    // Within its limit (with room for a loaded machine, and for the time each message the
+    // operation waited on was open), and a time-out not before it.
     const auto limit = LimitOf(c.limit, session->Limits());
-    EXPECT_LE(r.elapsed, limit + kSlack);
+    const auto details = dialogs.Details();
+    const auto read = std::count_if(details.begin(), details.end(),
+                                    [](const ScriptedDialogs::Shown& s) { return !s.queued; });
+    EXPECT_LE(r.elapsed, limit + kSlack + read * hold);
     if (c.timesOut) {
         EXPECT_GE(r.elapsed, limit);
     }
@@ -827,6 +836,13 @@ TEST_P(FaultTable, EndsAsTheTableSays) {
     CheckObserver(c);
     CheckFolders(c);
 }
+
+TEST_P(FaultTable, EndsAsTheTableSays) { EndsAsTheTableSays(std::chrono::milliseconds(0)); }
+
+// As with a person who reads each message for longer than any time limit of the exchange: the
+// messages the engine raises on its own threads hold nothing, and those an operation waits on
+// change nothing but its duration.
+TEST_P(FaultTable, EndsTheSameWithMessagesHeldOpen) { EndsAsTheTableSays(kHeldOpen); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<FaultCase>& row) {
