@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "ConsoleDialogs.h"
+#include "Interrupts.h"
 #include "JsonFields.h"
 #include "PortChoice.h"
 #include "common/FileIo.h"
@@ -44,6 +45,7 @@ public:
         port_ = std::make_unique<MidiPort>(*backend_);
         port_->EnumerateDevices();
         engine_ = std::make_unique<FileDumpSession>(*port_, dialogs_, EngineLimits{}.Scaled(global.timeoutScale));
+        engine_->SetRunToken(run_.get_token());
         engine_->SetBackupFolder(settings_.backupFolder);
         engine_->SetServedFolders(settings_.kitFolder, settings_.patternFolder, settings_.songFolder,
                                   settings_.configureFolder);
@@ -73,6 +75,11 @@ public:
     SettingsProfile& Profile() { return profile_; }
     const std::string& ProgramFolder() const { return programFolder_; }
     bool Skipped() const { return skipped_; }
+    // The command's exit code: 130 once Ctrl-C or SIGTERM came, whatever the outcome.
+    int Exit(bool ok) const {
+        if (interrupt_.Interrupted()) return kExitInterrupted;
+        return ok ? kExitOk : kExitFailed;
+    }
 
 private:
     const Console& console_;
@@ -85,6 +92,9 @@ private:
     std::unique_ptr<MidiPort> port_;
     std::unique_ptr<FileDumpSession> engine_;
     std::optional<std::string> in_, out_;
+    // The signals stop the command's run; first to go, before the engine.
+    std::stop_source run_;
+    InterruptStop interrupt_{run_};
 };
 
 // The update filter of a --kind, or nothing for all.
@@ -95,8 +105,6 @@ std::optional<std::string> KindSuffix(const std::string& kind) {
     if (kind == "map") return ".map";
     return std::nullopt;
 }
-
-int Exit(bool ok) { return ok ? kExitOk : kExitFailed; }
 
 // A --to folder is made when it is missing, as a script expects; a failure shows up as the
 // engine's own message when the first file cannot be created there.
@@ -129,6 +137,7 @@ int ProbeCommand(const GlobalOptions& global, const Console& console) {
     Link link(global, console);
     if (!link.Open()) return kExitFailed;
     if (link.Engine().ProbeDevice()) return kExitOk;
+    if (link.Exit(false) == kExitInterrupted) return kExitInterrupted;
     link.Dialogs().ShowMessage(msg::kConnectFailed);
     return kExitFailed;
 }
@@ -138,6 +147,7 @@ int ListCommand(const GlobalOptions& global, const Console& console, const std::
     if (!link.Open()) return kExitFailed;
     std::vector<std::string> names, sizes;
     if (!link.Engine().GetFileNames(names, sizes)) {
+        if (link.Exit(false) == kExitInterrupted) return kExitInterrupted;
         link.Dialogs().ShowMessage(msg::kGetFileInfoFailed);
         return kExitFailed;
     }
@@ -188,7 +198,7 @@ int UploadCommand(const GlobalOptions& global, const Console& console,
                 console.err << msg::kSkippedExisting << folder << name << "\n";
         }
     }
-    return Exit(ok);
+    return link.Exit(ok);
 }
 
 int DownloadCommand(const GlobalOptions& global, const Console& console,
@@ -200,7 +210,7 @@ int DownloadCommand(const GlobalOptions& global, const Console& console,
     const TransferReport report = DownloadFiles(link.Engine(), link.Dialogs(), items);
     bool ok = report.connected && report.files.size() == items.size();
     for (const auto& file : report.files) ok = ok && file.second == TransferOutcome::Done;
-    return Exit(ok);
+    return link.Exit(ok);
 }
 
 int BackupCommand(const GlobalOptions& global, const Console& console, const std::string& to,
@@ -216,13 +226,13 @@ int BackupCommand(const GlobalOptions& global, const Console& console, const std
         {"all", 0}, {"ptn", 1}, {"kit", 2}, {"song", 3}, {"map", 4}};
     for (const auto& [word, index] : kDisplay)
         if (kind == word) page.SetDisplayIndex(index);
-    if (!page.GetInfo()) return kExitFailed;
+    if (!page.GetInfo()) return link.Exit(false);
     if (page.Rows().empty()) return kExitOk;  // nothing of that kind on the module
     page.SetAll(true);
     const bool ok = page.Upload(link.Values());
     bool connected = false;
     for (const BackupRow& row : page.Rows()) connected = connected || !row.state.empty();
-    if (!ok && !connected && !link.Skipped()) return kExitFailed;  // the run never started
+    if (!ok && !connected && !link.Skipped()) return link.Exit(false);  // the run never started
 
     // The run goes row by row and stops at the first "No": rows before it without a State were
     // kept (the existing-file question), rows after it were not reached.
@@ -238,7 +248,7 @@ int BackupCommand(const GlobalOptions& global, const Console& console, const std
             console.out << row.name << "\t" << state << "\n";
     }
     if (global.json) console.out << list.dump(2) << "\n";
-    return Exit(ok);
+    return link.Exit(ok);
 }
 
 }  // namespace veldo::cli

@@ -23,13 +23,8 @@
 
 namespace veldo::gui {
 
-
 namespace {
 
-
-// How often a cancel is repeated while the engine is still inside an operation: a cancel that
-// reaches the engine just before the operation has begun is forgotten by it.
-constexpr int kCancelRepeatMs = 50;
 // How often the progress window looks again whether another modal window (a message the run
 // raised before the window showed) is still up.
 constexpr int kShowRetryMs = 50;
@@ -59,11 +54,6 @@ bool IsUserInput(QEvent::Type type) {
 TransferRunner::TransferRunner(FileDumpSession& engine, EngineEvents& events, QWidget* owner)
     : engine_(engine), owner_(owner) {
     connect(&events, &EngineEvents::progress, this, &TransferRunner::OnProgress);
-    cancelRepeat_ = new QTimer(this);
-    cancelRepeat_->setInterval(kCancelRepeatMs);
-    connect(cancelRepeat_, &QTimer::timeout, this, [this] {
-        if (inEngine_) engine_.RequestCancel();
-    });
 }
 
 TransferRunner::~TransferRunner() = default;
@@ -74,6 +64,10 @@ void TransferRunner::RunBlocking(const QString& title, std::vector<std::string> 
     files_ = std::move(files);
     nextFile_ = 0;
     cancelled_ = false;
+    // Cancel stops this run's token: the engine's operation going on, and any the run still
+    // starts, end as cancelled.
+    stop_ = std::stop_source();
+    engine_.SetRunToken(stop_.get_token());
     running_ = true;
     BuildDialog(title);
     qApp->installEventFilter(this);
@@ -117,7 +111,7 @@ void TransferRunner::RunBlocking(const QString& title, std::vector<std::string> 
     worker.join();
 
     showTimer.stop();
-    cancelRepeat_->stop();
+    engine_.SetRunToken({});
     qApp->removeEventFilter(this);
     delete dialog_.data();
     running_ = false;
@@ -188,8 +182,7 @@ bool TransferRunner::eventFilter(QObject* watched, QEvent* event) {
 void TransferRunner::Cancel() {
     if (!running_ || cancelled_) return;
     cancelled_ = true;
-    if (inEngine_) engine_.RequestCancel();
-    cancelRepeat_->start();
+    stop_.request_stop();
     if (activityLabel_ && dialog_) {
         activityLabel_->setText(ToQt(msg::kProgressCancelling));
         cancelButton_->setEnabled(false);
@@ -197,11 +190,7 @@ void TransferRunner::Cancel() {
 }
 
 bool TransferRunner::Enter(const QString& activity, const std::string& file) {
-    inEngine_ = true;
-    if (cancelled_) {
-        inEngine_ = false;
-        return false;
-    }
+    if (cancelled_) return false;
     int index = -1;
     if (!file.empty()) {
         for (std::size_t i = nextFile_; i < files_.size(); ++i) {
@@ -215,8 +204,6 @@ bool TransferRunner::Enter(const QString& activity, const std::string& file) {
         this, [this, activity, index] { ShowActivity(activity, index); }, Qt::QueuedConnection);
     return true;
 }
-
-void TransferRunner::Leave() { inEngine_ = false; }
 
 void TransferRunner::ShowActivity(const QString& activity, int fileIndex) {
     if (!dialog_ || cancelled_) return;
@@ -243,9 +230,7 @@ void TransferRunner::OnProgress(qint64 bytesDone, qint64 bytesTotal) {
 
 bool TransferRunner::ProbeDevice() {
     if (!Enter(ToQt(msg::kProgressConnecting), {})) return false;
-    const bool ok = engine_.ProbeDevice();
-    Leave();
-    return ok;
+    return engine_.ProbeDevice();
 }
 
 bool TransferRunner::GetFileNames(std::vector<std::string>& names,
@@ -253,9 +238,7 @@ bool TransferRunner::GetFileNames(std::vector<std::string>& names,
     names.clear();
     sizes.clear();
     if (!Enter(ToQt(msg::kProgressListing), {})) return false;
-    const bool ok = engine_.GetFileNames(names, sizes);
-    Leave();
-    return ok;
+    return engine_.GetFileNames(names, sizes);
 }
 
 void TransferRunner::SetReceiveFolder(const std::string& folder) {
@@ -265,17 +248,13 @@ void TransferRunner::SetReceiveFolder(const std::string& folder) {
 bool TransferRunner::RequestFile(const std::string& localName) {
     if (!Enter(ToQt(msg::kProgressReceiving).arg(QString::fromStdString(localName)), localName))
         return false;
-    const bool ok = engine_.RequestFile(localName);
-    Leave();
-    return ok;
+    return engine_.RequestFile(localName);
 }
 
 bool TransferRunner::SendFile(const std::string& path) {
     if (!Enter(ToQt(msg::kProgressSending).arg(QString::fromStdString(FileNameOf(path))), path))
         return false;
-    const bool ok = engine_.SendFile(path);
-    Leave();
-    return ok;
+    return engine_.SendFile(path);
 }
 
 }  // namespace veldo::gui

@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -98,7 +99,6 @@ private:
                      std::function<void()> operation);
     // Starts an engine operation; false once the run is cancelled.
     bool Enter(const QString& activity, const std::string& file);
-    void Leave();
     void ShowActivity(const QString& activity, int fileIndex);
     void OnProgress(qint64 bytesDone, qint64 bytesTotal);
     void ShowDialogWhenFree();
@@ -110,7 +110,7 @@ private:
 
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelled_{false};
-    std::atomic<bool> inEngine_{false};
+    std::stop_source stop_;  // the run's, made before its worker starts
     // Written before the worker starts, read by it.
     std::vector<std::string> files_;
     std::size_t nextFile_ = 0;  // worker only
@@ -121,7 +121,6 @@ private:
     QLabel* bytesLabel_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    QTimer* cancelRepeat_ = nullptr;
 };
 
 }  // namespace veldo::gui

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # veldoctl against veldo-sim through a real JACK server: jackd with the dummy driver, started
 # and stopped here under a private server name. Files of 0, 1, 112, 113, 224 and 14,337 bytes
-# go both ways and must arrive byte for byte; the listing, the backup, a protected number and
-# a module that corrupts packets are tried too.
+# go both ways and must arrive byte for byte; the listing, the backup, a protected number, a
+# module that corrupts packets and Ctrl-C during transfers are tried too.
 #
 # usage: jack_transfer.sh VELDOCTL VELDO_SIM
 set -euo pipefail
@@ -129,5 +129,35 @@ stop_sim
 start_sim --corrupt-packet 2:2
 ctl upload Song002.song --to "$work/nak" || fail "upload with corrupted packets"
 cmp "$work/store/Song002.song" "$work/nak/Song002.song" || fail "upload with corrupted packets differs"
+
+# Ctrl-C during an upload and SIGTERM during a download, once the module is sending or taking
+# packets (slowed down so that there is time): veldoctl tells the module (CANCEL), keeps
+# nothing partial on either side and exits 130.
+stop_sim
+start_sim --answer-delay 20
+head -c 14337 /dev/urandom >"$work/local/Kit055.kit"
+interrupt() {  # SIGNAL veldoctl-arguments...
+  local signal=$1 seen i rc=0
+  shift
+  seen=$(wc -l <"$work/sim.log")
+  "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" --timeout-scale 4 "$@" 2>"$work/interrupt.err" &
+  local pid=$!
+  for i in $(seq 200); do
+    tail -n +"$((seen + 1))" "$work/sim.log" | grep -q 'packet 3' && break
+    sleep 0.05
+  done
+  kill -"$signal" "$pid"
+  wait "$pid" || rc=$?
+  [ "$rc" = 130 ] || fail "veldoctl $* after SIG$signal exited $rc: $(cat "$work/interrupt.err")"
+  for i in $(seq 100); do
+    tail -n +"$((seen + 1))" "$work/sim.log" | grep -q 'canceled by the program' && return 0
+    sleep 0.05
+  done
+  fail "the module was not told of the cancel (veldoctl $*)"
+}
+interrupt INT upload Song002.song --to "$work/interrupted"
+[ -z "$(ls -A "$work/interrupted")" ] || fail "an interrupted upload left $(ls "$work/interrupted")"
+interrupt TERM download "$work/local/Kit055.kit"
+[ ! -e "$work/store/Kit055.kit" ] || fail "an interrupted download reached the module"
 
 echo "jack transfer: all passed"

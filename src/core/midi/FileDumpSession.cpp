@@ -102,22 +102,38 @@ struct FileDumpSession::Effects {
 // Marks one blocking operation (a caller's or the worker's) from start to end.
 class FileDumpSession::OperationScope {
 public:
-    explicit OperationScope(FileDumpSession& session) : session_(session) {
-        std::lock_guard lock(session_.mutex_);
-        session_.operationRunning_ = true;
-        // A cancel is for the operation running when it comes; during shutdown every
-        // operation is cancelled.
-        session_.cancelRequested_ = session_.stopWorker_;
+    enum class For { Caller, Worker };
+
+    explicit OperationScope(FileDumpSession& session, For whose = For::Caller) : session_(session) {
+        std::stop_token token;
+        {
+            std::lock_guard lock(session_.mutex_);
+            session_.operationRunning_ = true;
+            if (whose == For::Caller) token = session_.runToken_;
+            // During shutdown every operation is cancelled; so is one whose run has stopped.
+            session_.cancelRequested_ = session_.stopWorker_ || token.stop_requested();
+        }
+        // A stop from now on cancels this operation (the callback runs here at once when the
+        // stop came in between, with the lock free).
+        if (token.stop_possible()) cancelOnStop_.emplace(token, CancelOnStop{&session_});
     }
     ~OperationScope() {
+        cancelOnStop_.reset();  // waits for a callback running on the stopping thread
         std::lock_guard lock(session_.mutex_);
         session_.operationRunning_ = false;
+        // A cancel is for the operation it came for.
+        session_.cancelRequested_ = session_.stopWorker_;
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
 private:
+    struct CancelOnStop {
+        FileDumpSession* session;
+        void operator()() const { session->RequestCancel(); }
+    };
     FileDumpSession& session_;
+    std::optional<std::stop_callback<CancelOnStop>> cancelOnStop_;
 };
 
 FileDumpSession::FileDumpSession(MidiPort& port, UserDialogs& dialogs, EngineLimits limits)
@@ -296,6 +312,11 @@ void FileDumpSession::SetServedFolders(std::string kitFolder, std::string ptnFol
 void FileDumpSession::SetReceiveFolder(const std::string& folder) {
     std::lock_guard lock(mutex_);
     receiveFolder_ = AsFolder(folder);
+}
+
+void FileDumpSession::SetRunToken(std::stop_token token) {
+    std::lock_guard lock(mutex_);
+    runToken_ = std::move(token);
 }
 
 void FileDumpSession::RequestCancel() {
@@ -645,6 +666,7 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
 bool FileDumpSession::RequestFile(const std::string& localName) {
     std::lock_guard operation(operationMutex_);
     OperationScope scope(*this);
+    if (Cancelled()) return false;  // the run was stopped before: nothing goes out
     if (localName.empty()) {
         Warn(msg::kUploadEmptyName);
         return false;
@@ -705,6 +727,7 @@ bool FileDumpSession::SendFile(const std::string& path) {
 }
 
 bool FileDumpSession::Send(const std::string& path) {
+    if (Cancelled()) return false;  // the run was stopped before: nothing goes out
     const auto data = ReadWholeFile(path);
     if (!data) {
         Warn(msg::kOpenFileFailed);
@@ -857,7 +880,7 @@ void FileDumpSession::ServeLoop() {
             servePaths_.pop_front();
         }
         std::lock_guard operation(operationMutex_);
-        OperationScope scope(*this);
+        OperationScope scope(*this, OperationScope::For::Worker);
         tServingModule = true;
         Send(path);
     }

@@ -18,16 +18,17 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "midi/EngineLimits.h"
 #include "midi/FileDumpObserver.h"
 #include "midi/FileTransfer.h"
-#include "common/AtomicFile.h"
 
 namespace veldo {
 
@@ -70,13 +71,18 @@ public:
     bool RequestFile(const std::string& localName) override;
     bool SendFile(const std::string& path) override;
 
-    // The Cancel button of the progress window: the operation running now ends without a
-    // message of its own and returns false. A reception or download is cancelled towards the
-    // module with CANCEL and leaves no partial file. A listing just stops waiting: the module's
-    // remaining listing headers are still answered as such (none becomes a file) until its "#"
-    // or the next upload or listing. A cancel that comes while no operation runs is forgotten
-    // when the next one starts; a page that loops over files checks its own Cancel flag too.
+    // Cancels the operation running now: it ends without a message of its own and returns
+    // false. A reception or download is cancelled towards the module with CANCEL and leaves no
+    // partial file. A listing just stops waiting: the module's remaining listing headers are
+    // still answered as such (none becomes a file) until its "#" or the next upload or listing.
+    // A cancel is for the operation running when it comes, and is forgotten when that ends.
     void RequestCancel();
+    // The run a person started (the progress window's transfer, a veldoctl command): once
+    // `token` is stopped (Cancel, Ctrl-C), every operation called from then on, and the one
+    // running, is cancelled as by RequestCancel, however the stop and the operation's start
+    // fall. An empty token for none. Operations of the worker that serves the module's own
+    // requests never take it.
+    void SetRunToken(std::stop_token token);
 
     // Handles one complete received SysEx message (0xF0 .. 0xF7). The receive thread calls it;
     // public so that tests can feed the engine directly.
@@ -184,6 +190,7 @@ private:
     bool idle_ = true;
     bool operationRunning_ = false;
     bool cancelRequested_ = false;
+    std::stop_token runToken_;
 
     // Requests of the module waiting to be served, and the worker serving them (started by
     // the thread that handles messages, with the first request).

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stop_token>
 
 #include "common/Messages.h"
 #include "midi/FileDumpSession.h"
@@ -399,6 +400,64 @@ TEST_F(LinkedTest, CancelMidDownloadLeavesTheModulesFile) {
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_EQ(LastTransfer().outcome, SimTransfer::Outcome::CanceledByProgram);
     EXPECT_EQ(ReadBytes(store.file("Ptn001.ptn")), AsBytes("module's own"));
+}
+
+// A person's run (the progress window's, a veldoctl command's) is cancelled through its token:
+// the operation going on ends as by Cancel, and every one the run starts after the stop ends at
+// once without a word to the module, however close to its start the stop came. The token
+// belongs to its run: the next run's operations go as usual.
+TEST_F(LinkedTest, AStoppedRunCancelsTheOperationGoingOnAndEveryOneAfterIt) {
+    Start();
+    local.write("Kit001.kit", std::string("good old kit"));
+    const Bytes file = RandomBytes(14337, 22);
+    store.write("Kit001.kit", file);
+    const std::string path = local.write("Ptn001.ptn", RandomBytes(300, 23));
+    std::stop_source run;
+    session->SetRunToken(run.get_token());
+    observer.SetProgressHook([&run](std::size_t done, std::size_t) {
+        if (done >= 20 * 112) run.request_stop();
+    });
+    EXPECT_FALSE(session->RequestFile("Kit001.kit"));
+    EXPECT_EQ(LastTransfer().outcome, SimTransfer::Outcome::CanceledByProgram);
+    observer.SetProgressHook(nullptr);
+
+    const std::size_t transfers = module->Transfers().size();
+    const int headersBefore = headers.load();
+    const int probesBefore = probes.load();
+    std::vector<std::string> names, sizes;
+    EXPECT_FALSE(session->ProbeDevice());
+    EXPECT_FALSE(session->GetFileNames(names, sizes));
+    EXPECT_FALSE(session->RequestFile("Kit001.kit"));
+    EXPECT_FALSE(session->SendFile(path));
+    Settle();
+    EXPECT_EQ(module->Transfers().size(), transfers);
+    EXPECT_EQ(headers.load(), headersBefore);
+    EXPECT_EQ(probes.load(), probesBefore);
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_EQ(ReadBytes(local.file("Kit001.kit")), AsBytes("good old kit"));
+    EXPECT_EQ(FolderContents(store.path()), std::vector<std::string>{"Kit001.kit"});
+
+    // The next run, and operations outside any run, go as usual.
+    std::stop_source next;
+    session->SetRunToken(next.get_token());
+    ASSERT_TRUE(session->RequestFile("Kit001.kit"));
+    EXPECT_EQ(ReadBytes(local.file("Kit001.kit")), file);
+    session->SetRunToken({});
+    run.request_stop();
+    EXPECT_TRUE(session->SendFile(path));
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// A cancel is for the operation it came for: one that comes while nothing runs, or whose
+// operation has ended, stops nothing later.
+TEST_F(LinkedTest, ACancelOutsideAnOperationIsForgotten) {
+    Start();
+    const Bytes file = RandomBytes(500, 24);
+    store.write("Kit001.kit", file);
+    session->RequestCancel();
+    ASSERT_TRUE(session->ProbeDevice());
+    ASSERT_TRUE(session->RequestFile("Kit001.kit"));
+    EXPECT_EQ(ReadBytes(local.file("Kit001.kit")), file);
 }
 
 }  // namespace
