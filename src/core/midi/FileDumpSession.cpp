@@ -205,11 +205,11 @@ bool FileDumpSession::OpenOutput(int index, int* indexUsed) {
 }
 
 void FileDumpSession::StartReceiveThread() {
-    {
-        std::lock_guard lock(queueMutex_);
-        queue_.clear();
-        stopReceive_ = false;
+    // The input is closed and the last receive thread gone: nobody else touches the ring.
+    Bytes stale;
+    while (input_.Pop(stale)) {
     }
+    stopReceive_ = false;
     receiveThread_ = std::thread([this] { ReceiveLoop(); });
 }
 
@@ -218,50 +218,33 @@ void FileDumpSession::StopReceiveThread() {
     // Called from the receive thread itself (an observer or a dialog closing the input) the
     // thread cannot wait for itself; it stops after the message it is handling.
     if (receiveThread_.get_id() == std::this_thread::get_id()) return;
-    {
-        std::lock_guard lock(queueMutex_);
-        stopReceive_ = true;
-    }
-    queueReady_.notify_one();
+    stopReceive_ = true;
+    input_.Wake();
     receiveThread_.join();
-    std::lock_guard lock(queueMutex_);
-    queue_.clear();
 }
 
-// Runs on the MIDI system's thread, which must never wait long: a copy and a wake-up.
-void FileDumpSession::QueueInput(std::span<const std::uint8_t> bytes) {
-    {
-        std::lock_guard lock(queueMutex_);
-        queue_.emplace_back(bytes.begin(), bytes.end());
-    }
-    queueReady_.notify_one();
-}
+// Runs on the MIDI system's thread, which must never wait: a copy into the ring and a wake-up.
+void FileDumpSession::QueueInput(std::span<const std::uint8_t> bytes) { input_.Push(bytes); }
 
 void FileDumpSession::ReceiveLoop() {
     SysExAssembler assembler;
-    std::vector<Bytes> chunks;
+    Bytes chunk;
     for (;;) {
-        const auto pushDeadline = PushDeadline();
-        {
-            std::unique_lock lock(queueMutex_);
-            const auto ready = [this] { return stopReceive_ || !queue_.empty(); };
-            if (!pushDeadline) {
-                queueReady_.wait(lock, ready);
-            } else if (!queueReady_.wait_until(lock, *pushDeadline, ready)) {
-                lock.unlock();
-                EndStalledPush();
-                continue;
-            }
-            if (stopReceive_) return;
-            chunks.swap(queue_);
-        }
-        for (const Bytes& chunk : chunks)
+        bool woken = true;
+        if (const auto pushDeadline = PushDeadline())
+            woken = input_.WaitUntil(*pushDeadline);
+        else
+            input_.Wait();
+        if (stopReceive_) return;
+        bool received = false;
+        while (input_.Pop(chunk)) {
+            received = true;
             for (const Bytes& message : assembler.Feed(chunk)) {
                 HandleMessage(message);
-                std::lock_guard lock(queueMutex_);
                 if (stopReceive_) return;
             }
-        chunks.clear();
+        }
+        if (!woken && !received) EndStalledPush();
     }
 }
 

@@ -4,13 +4,14 @@
 // requests for files of the four kinds.
 //
 // Threads: the MIDI system delivers input bytes on its own thread, where they are only copied
-// into a queue; one receive thread of ours assembles the SysEx messages and runs HandleMessage,
-// which answers the module at once and records what a waiting operation needs. The blocking
-// operations run on the caller's thread and wait on a condition variable with their deadlines.
-// A request from the module is served by a worker thread, because serving it means waiting
-// for handshakes that only the receive thread can deliver. Everything the threads share is
-// under one mutex; messages, observer calls and sends happen outside it.
+// into a preallocated ring (no lock, no allocation); one receive thread of ours assembles the SysEx
+// messages and runs HandleMessage, which answers the module at once and records what a waiting
+// operation needs. The blocking operations run on the caller's thread and wait on a condition
+// variable with their deadlines. A request from the module is served by a worker thread, because
+// serving it means waiting for handshakes that only the receive thread can deliver. Everything the
+// threads share is under one mutex; messages, observer calls and sends happen outside it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "midi/EngineLimits.h"
 #include "midi/FileDumpObserver.h"
 #include "midi/FileTransfer.h"
+#include "midi/InputRing.h"
 
 namespace veldo {
 
@@ -148,14 +150,12 @@ private:
     std::recursive_mutex observerMutex_;
     FileDumpObserver* observer_ = nullptr;
 
-    // Input: the MIDI system's thread queues raw chunks; the receive thread takes them.
+    // Input: the MIDI system's thread pushes raw chunks; the receive thread takes them.
     std::mutex portMutex_;  // OpenInput/CloseInput one at a time
     bool inputOpen_ = false;
     std::thread receiveThread_;
-    std::mutex queueMutex_;
-    std::condition_variable queueReady_;
-    std::vector<Bytes> queue_;
-    bool stopReceive_ = false;
+    InputRing input_;
+    std::atomic<bool> stopReceive_{false};
 
     // Everything below is shared between the receive thread, the worker and the caller.
     std::mutex mutex_;
