@@ -51,6 +51,8 @@ inline constexpr std::string_view kUnsafeModuleName =
     "The module sent a file name that cannot be used: ";
 inline constexpr std::string_view kRequestRefused =
     "The module asked for a file that is not served: ";
+inline constexpr std::string_view kOtherFileSent =
+    "The module sent another file than the one asked for: ";
 
 // Device file pages and the Backup page.
 inline constexpr std::string_view kGetFileInfoFailed = "Get file information failed ";

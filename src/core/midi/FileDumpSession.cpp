@@ -1,6 +1,7 @@
 #include "midi/FileDumpSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "common/FileIo.h"
@@ -20,6 +21,16 @@ using Clock = std::chrono::steady_clock;
 
 // True on the worker thread that serves the module's requests (it only ever does that).
 thread_local bool tServingModule = false;
+
+constexpr std::size_t kMaxQueuedHandshakes = 64;
+
+// Names on the wire (without any extension): the module's header and what a request asked for.
+bool SameWireName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 // condition_variable::wait_until, except that a deadline already passed only checks the
 // condition: the library would still ask the kernel to sleep until then, which costs a
@@ -89,6 +100,7 @@ struct FileDumpSession::Effects {
     // and the messages have been shown, so that an operation never returns (and the next one
     // never starts talking to the module) before the handler is done with the message.
     std::uint8_t handshake = 0;
+    std::optional<RequestEnd> requestEnd;  // how the upload going on ended
     bool probeAnswered = false;
     bool listingEnded = false;
     bool receptionFailed = false;
@@ -362,21 +374,31 @@ void FileDumpSession::OnHeader(std::span<const std::uint8_t> message, Effects& f
         ListingStep(header->name, header->length, fx);
         return;
     }
-    if (requestCancelled_) {
-        // The module's answer to a request the user cancelled, sent before our CANCEL reached
-        // it: it is turned away quietly.
-        requestCancelled_ = false;
-        discarding_ = true;
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        return;
-    }
     // The name becomes part of a path: it has to be a plain file name.
     const std::string fileName = IsSafeModuleName(header->name)
                                      ? ReceiveFileName(header->name, fileTypeNumber_)
                                      : std::string();
+    const std::string wireName = WireName(header->name);
+    if (lateAnswer_ && Clock::now() > lateAnswer_->until) lateAnswer_.reset();
+    if (idle_ && lateAnswer_ && SameWireName(wireName, lateAnswer_->name)) {
+        // The module's answer to a request that ended before it came (cancelled, timed out),
+        // sent before it heard of that: it is turned away quietly.
+        lateAnswer_.reset();
+        discarding_ = true;
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        return;
+    }
     if (fileName.empty()) {
         fx.sends.push_back(Handshake(kHandshakeCancel, 0));
         fx.Warn(std::string(msg::kUnsafeModuleName) + EscapeUnprintable(header->name));
+        RefuseReception(fx);
+        return;
+    }
+    if (!idle_ && !SameWireName(wireName, requestedName_)) {
+        // A request is answered with the file asked for; another one would go into the
+        // upload folder without the question the page asks before replacing a file.
+        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
+        fx.Warn(std::string(msg::kOtherFileSent) + EscapeUnprintable(header->name));
         RefuseReception(fx);
         return;
     }
@@ -478,6 +500,8 @@ void FileDumpSession::OnRequest(std::span<const std::uint8_t> message, Effects& 
     fx.work = true;
 }
 
+// EOF ends the file being received, and only that: an EOF with no file going on answers
+// nothing. CANCEL ends the file being received, or refuses the request going on.
 void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
     fx.handshake = code;
     if (code == kHandshakeEof) {
@@ -497,16 +521,28 @@ void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
             }
             if (unsolicited_)
                 fx.pushes.push_back(saved ? Effects::Push::Saved : Effects::Push::Failed);
+            else
+                fx.requestEnd = saved ? RequestEnd::Saved : RequestEnd::Failed;
             unsolicited_ = false;
+            idle_ = true;
         }
         discarding_ = false;
-        requestCancelled_ = false;
-        idle_ = true;
         return;
     }
-    // The module gives up on the file it is sending: nothing of it stays.
-    if (code == kHandshakeCancel && receiving_ && AbandonReception())
-        fx.pushes.push_back(Effects::Push::Failed);
+    // A module that asks us to wait is still busy with the request we gave up on: its answer
+    // is still to be expected.
+    if (code == kHandshakeWait && idle_ && lateAnswer_)
+        lateAnswer_->until = Clock::now() + limits_.requestTimeout;
+    if (code != kHandshakeCancel) return;
+    if (receiving_) {
+        // The module gives up on the file it is sending: nothing of it stays.
+        if (AbandonReception())
+            fx.pushes.push_back(Effects::Push::Failed);
+        else
+            fx.requestEnd = RequestEnd::CancelledByModule;
+    } else if (!idle_ && listingDone_) {
+        fx.requestEnd = RequestEnd::CancelledByModule;  // the module refuses what we asked for
+    }
 }
 
 // A header while a listing runs: one file of the module. Every header is answered with
@@ -563,10 +599,16 @@ void FileDumpSession::Perform(Effects& fx) {
     }
     // The receive thread never waits for anyone to read what it raises.
     for (const auto& shown : fx.messages) dialogs_.QueueMessage(shown.text, shown.kind);
-    if (fx.handshake || fx.probeAnswered || fx.listingEnded || fx.receptionFailed) {
+    if (fx.handshake || fx.requestEnd || fx.probeAnswered || fx.listingEnded ||
+        fx.receptionFailed) {
         {
             std::lock_guard lock(mutex_);
-            if (fx.handshake) lastHandshake_ = fx.handshake;
+            if (fx.handshake && sending_) {
+                // A module that floods us with handshakes cannot make the queue grow for ever.
+                if (handshakes_.size() >= kMaxQueuedHandshakes) handshakes_.pop_front();
+                handshakes_.push_back(fx.handshake);
+            }
+            if (fx.requestEnd) requestEnd_ = *fx.requestEnd;
             if (fx.probeAnswered) probeAnswered_ = true;
             if (fx.listingEnded) listingDone_ = true;
             if (fx.receptionFailed) receptionFailed_ = true;
@@ -624,7 +666,7 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
         names_.clear();
         sizes_.clear();
         idle_ = false;
-        requestCancelled_ = false;
+        lateAnswer_.reset();
         request = BuildRequest(deviceId_, ownId_, OutgoingFileType(kListingRequestName),
                                WireName(kListingRequestName));
     }
@@ -659,9 +701,10 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
     {
         std::lock_guard lock(mutex_);
         listingDone_ = true;
-        lastHandshake_ = 0;
         receptionFailed_ = false;
-        requestCancelled_ = false;
+        requestEnd_ = RequestEnd::None;
+        requestedName_ = WireName(moduleName);
+        lateAnswer_.reset();
         idle_ = false;  // the module's header now answers our request
         request =
             BuildRequest(deviceId_, ownId_, OutgoingFileType(moduleName), WireName(moduleName));
@@ -672,12 +715,14 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
 
     std::unique_lock lock(mutex_);
     WaitUntil(changed_, lock, deadline, [this] {
-        return lastHandshake_ == kHandshakeEof || lastHandshake_ == kHandshakeCancel ||
-               receptionFailed_ || cancelRequested_;
+        return requestEnd_ != RequestEnd::None || receptionFailed_ || cancelRequested_;
     });
+    // However the request ends, the engine is idle afterwards: the module's next header is a
+    // file it pushes on its own (or the late answer to this request, see below).
+    idle_ = true;
     // The handler has shown why (a refused name, bad packets, a failed write).
-    if (receptionFailed_) return false;
-    if (lastHandshake_ == kHandshakeEof) {
+    if (receptionFailed_ || requestEnd_ == RequestEnd::Failed) return false;
+    if (requestEnd_ == RequestEnd::Saved) {
         lock.unlock();
         std::lock_guard observer(observerMutex_);
         if (observer_) observer_->OnFileReceived();
@@ -686,15 +731,17 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
     // Whatever ends the request here, nothing of the file stays.
     const bool wasReceiving = receiving_;
     if (receiving_) AbandonReception();
-    if (lastHandshake_ == kHandshakeCancel) {
+    if (requestEnd_ == RequestEnd::CancelledByModule) {
         lock.unlock();
         Warn(msg::kRequestCanceled);
         return false;
     }
     const bool cancelled = cancelRequested_;
-    // The module's answer may still come after we gave up (a busy module, a slow link): it is
-    // turned away like one the user cancelled, so a request reported as failed writes nothing.
-    if (!wasReceiving) requestCancelled_ = true;
+    // The module's answer may still come after we gave up (a busy module, a slow link): when
+    // it comes soon, under the name asked for, it is turned away like one the user cancelled,
+    // so a request reported as failed writes nothing.
+    if (!wasReceiving)
+        lateAnswer_ = LateAnswer{requestedName_, Clock::now() + limits_.requestTimeout};
     Bytes cancel = Handshake(kHandshakeCancel, 0);
     lock.unlock();
     // The module is told to stop when the user cancels, or when it is still sending the file.
@@ -721,10 +768,20 @@ bool FileDumpSession::Send(const std::string& path) {
     Bytes header;
     {
         std::lock_guard lock(mutex_);
-        lastHandshake_ = 0;
+        handshakes_.clear();
+        sending_ = true;
         header = BuildHeader(deviceId_, ownId_, OutgoingFileType(moduleName),
                              static_cast<std::uint32_t>(total), WireName(moduleName));
     }
+    // Whatever way the download ends, the handshakes after it are nobody's.
+    struct SendingScope {
+        FileDumpSession& session;
+        ~SendingScope() {
+            std::lock_guard lock(session.mutex_);
+            session.sending_ = false;
+            session.handshakes_.clear();
+        }
+    } sendingScope{*this};
     const auto cancelled = [this] {
         SendMessage(WithLock([this] { return Handshake(kHandshakeCancel, 0); }));
         return false;
@@ -769,12 +826,8 @@ bool FileDumpSession::Send(const std::string& path) {
     for (std::size_t offset = 0; offset < total; offset += kMaxPacketData) {
         const auto chunk = std::span<const std::uint8_t>(*data).subspan(
             offset, std::min(kMaxPacketData, total - offset));
-        Bytes packet;
-        {
-            std::lock_guard lock(mutex_);
-            lastHandshake_ = 0;
-            packet = BuildDataPacket(deviceId_, number, chunk);
-        }
+        DropStaleAnswers();
+        const Bytes packet = WithLock([&] { return BuildDataPacket(deviceId_, number, chunk); });
         auto deadline = Clock::now() + limits_.downloadPacketTimeout;
         SendMessage(packet);
         int naks = 0;
@@ -814,14 +867,20 @@ bool FileDumpSession::Send(const std::string& path) {
     return true;
 }
 
-// Waits for the module's answer to what was just sent. Handshakes that are no answer at this
-// step are let go; the clock is not restarted for them.
+// Waits for the module's answer to what was just sent, taking its handshakes in the order they
+// came. Handshakes that are no answer at this step are let go; the clock is not restarted for
+// them.
 FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadline,
                                                         bool packetStep) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (cancelRequested_) return Answer::Cancelled;
-        switch (std::exchange(lastHandshake_, 0)) {
+        std::uint8_t code = 0;
+        if (!handshakes_.empty()) {
+            code = handshakes_.front();
+            handshakes_.pop_front();
+        }
+        switch (code) {
             case kHandshakeAck:
                 return Answer::Ack;
             case kHandshakeWait:
@@ -834,10 +893,19 @@ FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadli
             default:
                 break;
         }
-        if (!WaitUntil(changed_, lock, deadline,
-                       [this] { return cancelRequested_ || lastHandshake_ != 0; }))
+        if (handshakes_.empty() && !WaitUntil(changed_, lock, deadline, [this] {
+                return cancelRequested_ || !handshakes_.empty();
+            }))
             return Answer::TimedOut;
     }
+}
+
+// A WAIT or CANCEL that came with the last packet's ACK still counts; a second ACK or a NAK
+// of a packet already acknowledged does not answer the next one.
+void FileDumpSession::DropStaleAnswers() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handshakes_,
+                  [](std::uint8_t code) { return code == kHandshakeAck || code == kHandshakeNak; });
 }
 
 // The pause after a WAIT: a real pause, cut short only by a cancel. False when cancelled.

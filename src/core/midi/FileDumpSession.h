@@ -124,6 +124,8 @@ private:
     bool Probe();
     bool Send(const std::string& path);
     Answer AwaitHandshake(std::chrono::steady_clock::time_point deadline, bool packetStep);
+    // Before the next packet goes out: ACKs and NAKs still queued answered an earlier one.
+    void DropStaleAnswers();
     bool Pause();
     bool Cancelled();
     void ServeLoop();
@@ -164,7 +166,9 @@ private:
     std::uint8_t ownId_;
     std::uint8_t expectedPacket_ = 0;
     int consecutiveErrors_ = 0;
-    std::uint8_t lastHandshake_ = 0;
+    // The module's handshakes while a download runs, oldest first: none is lost to the next.
+    std::deque<std::uint8_t> handshakes_;
+    bool sending_ = false;
     std::uint8_t fileTypeNumber_ = 0;
     std::uint32_t announcedLength_ = 0;
     std::string receiveFolder_;
@@ -178,9 +182,18 @@ private:
     // After we end a reception ourselves, packets the module had already sent are dropped
     // quietly until its next header or EOF.
     bool discarding_ = false;
-    // A request ended (the user cancelled it, or it timed out) before its header came; the
-    // header may still be on its way.
-    bool requestCancelled_ = false;
+    // The upload going on: the name asked for, as on the wire (while idle_ is false), and how
+    // it ended.
+    enum class RequestEnd { None, Saved, Failed, CancelledByModule };
+    std::string requestedName_;
+    RequestEnd requestEnd_ = RequestEnd::None;
+    // A request ended (the user cancelled it, or it timed out) before its header came: the
+    // module's answer may still be on its way, and is turned away when it comes in time.
+    struct LateAnswer {
+        std::string name;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<LateAnswer> lateAnswer_;
     // The handler ended a reception with a message of its own; the waiting request ends too.
     bool receptionFailed_ = false;
     bool probeAnswered_ = false;

@@ -139,6 +139,11 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+        progress_.clear();
+    }
     std::vector<std::pair<std::size_t, std::size_t>> Progress() const {
         std::lock_guard lock(mutex_);
         return progress_;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "common/Messages.h"
 #include "common/Text.h"
@@ -667,6 +669,173 @@ TEST_F(SessionTest, ACancelBetweenOperationsIsForgotten) {
         if (IsProbeMessage(sent)) Feed(sent);
     });
     EXPECT_TRUE(session.ProbeDevice());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Handshakes are matched to what they answer, and every exchange ends idle
+
+Bytes Joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The module answers every step with ACK and WAIT in one delivery: the ACK is not lost to the
+// WAIT (each part goes out once, nothing runs into a time-out), and the WAIT is still honoured.
+TEST_F(SessionTest, AnAckAndAWaitThatComeTogetherAreBothSeen) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    const std::string path = received.write("Kit001.kit", RandomBytes(112 * 6, 30));
+    backend.SetResponder([this](const Bytes& sent) {
+        if (IsHandshakeMessage(sent, kHandshakeEof)) return;
+        backend.Deliver(Joined(ModuleHandshake(kHandshakeAck), ModuleHandshake(kHandshakeWait)));
+    });
+    ASSERT_TRUE(session.SendFile(path));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 8u);  // the header, six packets, EOF
+    EXPECT_EQ(CountHandshakes(sent, kHandshakeEof), 1u);
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// EOF then CANCEL right behind it: the file was complete and stays; nothing says "canceled".
+TEST_F(SessionTest, AnEofFollowedByACancelStillSavesTheFile) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    const Bytes file = RandomBytes(100, 31);
+    backend.SetResponder([this, file](const Bytes& sent) {
+        if (sent.size() > 5 && sent[4] == kFileDumpRequestId)
+            backend.Deliver(ModuleHeader("Kit000", static_cast<std::uint32_t>(file.size())));
+        else if (IsHandshakeMessage(sent, kHandshakeAck) && sent[4] == 0)
+            backend.Deliver(ModulePacket(0, file));
+        else if (IsHandshakeMessage(sent, kHandshakeAck) && sent[4] == 1)
+            backend.Deliver(
+                Joined(ModuleHandshake(kHandshakeEof), ModuleHandshake(kHandshakeCancel)));
+    });
+    ASSERT_TRUE(session.RequestFile("Kit001.kit"));
+    EXPECT_EQ(ReadBytes(received.file("Kit001.kit")), file);
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// An EOF that ends no file answers no request: the request runs into its time-out.
+TEST_F(SessionTest, AnEofWithoutAFileAnswersNoRequest) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    backend.SetResponder([this](const Bytes& sent) {
+        if (sent.size() > 5 && sent[4] == kFileDumpRequestId)
+            backend.Deliver(ModuleHandshake(kHandshakeEof));
+    });
+    EXPECT_FALSE(session.RequestFile("Kit001.kit"));
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{std::string(msg::kRequestTimeOver)});
+    EXPECT_TRUE(FolderContents(received.path()).empty());
+    EXPECT_TRUE(observer.Events().empty());
+}
+
+// A request answered with another file: refused with CANCEL before anything is written (it
+// would replace a file in the upload folder without the page's question).
+TEST_F(SessionTest, AHeaderForAnotherFileThanTheOneAskedForIsRefused) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    received.write("Kit002.kit", std::string("good old kit"));
+    backend.SetResponder([this](const Bytes& sent) {
+        if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
+            backend.Deliver(ModuleHeader("Kit001", 10));
+            backend.Deliver(ModulePacket(0, RandomBytes(10, 32)));
+            backend.Deliver(ModuleHandshake(kHandshakeEof));
+        }
+    });
+    EXPECT_FALSE(session.RequestFile("Kit001.kit"));
+    EXPECT_EQ(dialogs.Messages(),
+              std::vector<std::string>{std::string(msg::kOtherFileSent) + "Kit001"});
+    EXPECT_EQ(Sent().back(), ToModule(kHandshakeCancel));
+    EXPECT_EQ(FolderContents(received.path()), std::vector<std::string>{"Kit002.kit"});
+    EXPECT_EQ(ReadBytes(received.file("Kit002.kit")), AsBytes("good old kit"));
+}
+
+// However an upload ends, the engine is idle afterwards: the module's next push goes to the
+// backup folder with its notice, never into the upload folder and never turned away.
+TEST_F(SessionTest, APushAfterAnUploadThatEndedBadlyLandsInTheBackupFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(const Bytes& sent)> module;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the module refuses the request",
+         [this](const Bytes& sent) {
+             if (sent.size() > 5 && sent[4] == kFileDumpRequestId)
+                 backend.Deliver(ModuleHandshake(kHandshakeCancel));
+         },
+         std::string(msg::kRequestCanceled)},
+        {"the module cancels mid-file",
+         [this](const Bytes& sent) {
+             if (sent.size() > 5 && sent[4] == kFileDumpRequestId)
+                 backend.Deliver(ModuleHeader("Kit000", 300));
+             else if (IsHandshakeMessage(sent, kHandshakeAck) && sent[4] == 0)
+                 backend.Deliver(Joined(ModulePacket(0, RandomBytes(112, 33)),
+                                        ModuleHandshake(kHandshakeCancel)));
+         },
+         std::string(msg::kRequestCanceled)},
+        {"the user cancels",
+         [this](const Bytes& sent) {
+             if (sent.size() > 5 && sent[4] == kFileDumpRequestId) session.RequestCancel();
+         },
+         ""},
+        {"the module does not answer", [](const Bytes&) {}, std::string(msg::kRequestTimeOver)},
+        {"six bad packets",
+         [this](const Bytes& sent) {
+             if (sent.size() > 5 && sent[4] == kFileDumpRequestId) {
+                 backend.Deliver(ModuleHeader("Kit000", 300));
+                 for (int i = 0; i < 6; ++i)
+                     backend.Deliver(CorruptPacket(0, RandomBytes(112, 34)));
+             }
+         },
+         std::string(msg::kPacketErrorFiveTimes)},
+    };
+    ASSERT_EQ(session.OpenInput(0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.SetResponder(c.module);
+        EXPECT_FALSE(session.RequestFile("Kit001.kit"));
+        ASSERT_TRUE(dialogs.WaitForMessages(c.message.empty() ? 0 : 1));
+        EXPECT_EQ(dialogs.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.message});
+        backend.SetResponder({});
+        observer.Clear();
+        dialogs.Clear();
+
+        const Bytes pushed = RandomBytes(50, 35);
+        Feed(ModuleHeader("Kit004", static_cast<std::uint32_t>(pushed.size())));
+        Feed(ModulePacket(0, pushed));
+        Feed(ModuleHandshake(kHandshakeEof));
+        EXPECT_EQ(observer.Events(), (std::vector<std::string>{"unsolicited 0", "unsolicited 1"}));
+        EXPECT_EQ(ReadBytes(backup.file("Kit005.kit")), pushed);
+        EXPECT_TRUE(FolderContents(received.path()).empty());
+        std::filesystem::remove(backup.file("Kit005.kit"));
+        observer.Clear();
+    }
+}
+
+// The module's answer to a request we gave up on is recognised by its name, and only for a
+// while: later, or under another name, a header is a file the module pushes.
+TEST_F(SessionTest, ALateAnswerIsKnownByItsNameAndOnlyForAWhile) {
+    ASSERT_EQ(session.OpenInput(0), 0);
+    EXPECT_FALSE(session.RequestFile("Kit001.kit"));  // no answer: time over
+    backend.ClearSent();
+    const Bytes pushed = RandomBytes(20, 36);
+
+    Feed(ModuleHeader("Kit004", static_cast<std::uint32_t>(pushed.size())));  // another name
+    Feed(ModulePacket(0, pushed));
+    Feed(ModuleHandshake(kHandshakeEof));
+    EXPECT_EQ(ReadBytes(backup.file("Kit005.kit")), pushed);
+
+    Feed(ModuleHeader("Kit000", 20));  // the answer, in time: turned away
+    Feed(ModulePacket(0, pushed));
+    Feed(ModuleHandshake(kHandshakeEof));
+    EXPECT_EQ(CountHandshakes(Sent(), kHandshakeCancel), 1u);
+    EXPECT_EQ(FolderContents(backup.path()), std::vector<std::string>{"Kit005.kit"});
+
+    EXPECT_FALSE(session.RequestFile("Kit001.kit"));
+    std::this_thread::sleep_for(session.Limits().requestTimeout + 50ms);  // the while is over
+    Feed(ModuleHeader("Kit000", static_cast<std::uint32_t>(pushed.size())));
+    Feed(ModulePacket(0, pushed));
+    Feed(ModuleHandshake(kHandshakeEof));
+    EXPECT_EQ(ReadBytes(backup.file("Kit001.kit")), pushed);
+    EXPECT_TRUE(FolderContents(received.path()).empty());
 }
 
 TEST(EngineLimitsTest, DefaultsAndScaling) {

@@ -448,17 +448,5 @@ TEST_F(LinkedTest, AStoppedRunCancelsTheOperationGoingOnAndEveryOneAfterIt) {
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
-// A cancel is for the operation it came for: one that comes while nothing runs, or whose
-// operation has ended, stops nothing later.
-TEST_F(LinkedTest, ACancelOutsideAnOperationIsForgotten) {
-    Start();
-    const Bytes file = RandomBytes(500, 24);
-    store.write("Kit001.kit", file);
-    session->RequestCancel();
-    ASSERT_TRUE(session->ProbeDevice());
-    ASSERT_TRUE(session->RequestFile("Kit001.kit"));
-    EXPECT_EQ(ReadBytes(local.file("Kit001.kit")), file);
-}
-
 }  // namespace
 }  // namespace veldo
