@@ -243,7 +243,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     auto* kitLabel = new QLabel(QString::fromLatin1(caption::kKit), row);
     kit_ = new QSpinBox(row);
     kit_->setObjectName(QStringLiteral("Kit"));
-    kit_->setRange(1, kPatternMaxKit);
+    kit_->setRange(kMinKit, kMaxKit);
     kitLabel->setBuddy(kit_);
     connect(kit_, &QSpinBox::valueChanged, this, [this](int kit) {
         if (redrawing_) return;

@@ -46,7 +46,8 @@ std::uint32_t VolumeMessage(int volume) { return ShortMessage(0xB9, 0x0B, DataBy
 
 std::vector<std::uint32_t> PatternOpenMessages(const PlaySettings& settings) {
     const auto status = static_cast<std::uint8_t>(0xC0 + ClampChannel(settings.channel) - 1);
-    return {VolumeMessage(settings.volume), ShortMessage(status, DataByte(settings.kit - 1))};
+    return {VolumeMessage(settings.volume),
+            ShortMessage(status, DataByte(ClampKit(settings.kit) - 1))};
 }
 
 std::vector<std::uint32_t> PatternCloseMessages() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keymap/NoteTable.h"
+#include "pattern/PatternAttributes.h"
 
 namespace veldo {
 
@@ -19,14 +20,12 @@ inline constexpr int kMinChannel = 1;
 inline constexpr int kMaxChannel = 16;
 inline constexpr int kDefaultChannel = 10;
 inline constexpr int kMaxVolume = 127;
-inline constexpr int kMinKit = 1;
-inline constexpr int kMaxKit = 100;
 
 // What a pass is built with. Values outside their ranges are brought into them where used.
 struct PlaySettings {
     int tempo = kDefaultTempo;      // beats per minute, 20 to 255
     int channel = kDefaultChannel;  // MIDI channel of the notes, 1 to 16
-    int kit = kMinKit;              // 1 to 100, sent as program kit - 1 when a run opens
+    int kit = kMinKit;              // 1 to 128, sent as program kit - 1 when a run opens
     int volume = kMaxVolume;        // 0 to 127, sent as controller 11 on channel 10
     NoteTable table{};              // pad index -> MIDI note
 };
