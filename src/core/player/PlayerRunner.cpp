@@ -189,7 +189,15 @@ void PlayerRunner::RunDue(Clock::time_point now) {
         const auto due = timeline_->NextDueMs();
         if (!due || runStart_ + std::chrono::milliseconds(*due) > now) return;
         out.clear();
-        const RunTimeline::Step step = timeline_->Advance(out);
+        // Lateness is judged when the message's turn comes, after the sends before it, which
+        // may have blocked.
+        const std::int64_t dropBefore =
+            std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - runStart_ -
+                                                         std::chrono::milliseconds(kLateNoteOnMs))
+                .count();
+        const std::uint64_t droppedBefore = timeline_->DroppedNoteOns();
+        const RunTimeline::Step step = timeline_->Advance(out, dropBefore);
+        dropped_.fetch_add(timeline_->DroppedNoteOns() - droppedBefore);
         Send(out, runStart_);
         if (step != RunTimeline::Step::kPassEnded) continue;
         auto next = source_->PassAfter(timeline_->CurrentPass(), loop_.load(), settings_);

@@ -94,6 +94,9 @@ public:
     std::uint32_t CursorTicks() const;
     // The index of the pass playing (a song's step).
     int PassIndex() const { return anchor_.load()->passIndex; }
+    // The note-ons dropped because they were more than kLateNoteOnMs late when their turn
+    // came, over every run so far.
+    std::uint64_t DroppedNoteOns() const { return dropped_.load(); }
     // Whether the system (or the broker) granted real-time priority.
     bool Realtime() const { return realtime_.load(); }
     // The runner thread's kernel id (measurements).
@@ -159,6 +162,7 @@ private:
     std::atomic<int> volume_;
     std::atomic<std::shared_ptr<const CursorAnchor>> anchor_;
     std::atomic<bool> realtime_{false};
+    std::atomic<std::uint64_t> dropped_{0};
     std::atomic<long> threadId_{0};
 
     // The runner thread's own.

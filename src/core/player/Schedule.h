@@ -57,6 +57,11 @@ constexpr bool IsSoundingNoteOn(std::uint32_t message) {
     return (message & 0xF0u) == 0x90u && ((message >> 16) & 0xFFu) != 0;
 }
 
+// A note-on due more than this long ago when its turn comes (the player thread was held up: a
+// send that blocked, a busy machine) is dropped rather than sent late with the ones after it:
+// a burst of late notes sounds worse than the few that are missing. Note-offs always go out.
+inline constexpr int kLateNoteOnMs = 30;
+
 // 60000 / tempo x 1 / 192 in double precision: 3.125 ms at 100 beats per minute.
 double MsPerTick(int tempo);
 // 1440000 / (tempo x 192) in integer division: an eighth of a beat, 75 ms at 100 beats per

@@ -348,6 +348,44 @@ TEST(PlayerRunner, APlanLoopsFromItsLastPassToItsFirstWithoutAGap) {
     EXPECT_EQ(std::vector(ons.begin(), ons.begin() + 5), expected);
 }
 
+TEST(PlayerRunner, ASendThatBlocksDropsTheLateNoteOnsNotTheirNoteOffs) {
+    // 255 BPM: the notes are due at 0, 29, 58 and 220 ms. The port blocks the first note-on's
+    // send for 100 ms, as a port being opened elsewhere or a full buffer does: the notes of 29
+    // and 58 ms are then more than 30 ms late and are dropped instead of going out in a burst.
+    const PlaySection section = MakeSection({{0, 0}, {1, 24}, {2, 48}, {3, 180}});
+    RecordingSink sink;
+    const PlayerRunner::TimedSink record = sink.Sink();
+    bool blocked = false;
+    PlayerRunner runner(
+        [&](std::uint32_t message, Clock::time_point due) {
+            if (IsSoundingNoteOn(message) && !blocked) {
+                blocked = true;
+                std::this_thread::sleep_until(due + 100ms);
+            }
+            record(message, due);
+        },
+        std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section)),
+        MakeSettings(255));
+    StopFlag stop;
+    runner.SetOnStopped(stop.Callback());
+    runner.TogglePlay();
+    ASSERT_TRUE(stop.Wait());
+
+    const std::vector<std::uint32_t> messages = sink.Messages();
+    EXPECT_EQ(Count(messages, NoteOn10(0, 100)), 1);
+    EXPECT_EQ(Count(messages, NoteOn10(1, 100)), 0);
+    EXPECT_EQ(Count(messages, NoteOn10(2, 100)), 0);
+    // Every note that sounded is released, and the count tells exactly what was left out (on
+    // a very busy machine the last note may be late as well).
+    ExpectAllReleased(messages);
+    const auto sounded = static_cast<std::uint64_t>(
+        std::count_if(messages.begin(), messages.end(), IsSoundingNoteOn));
+    EXPECT_EQ(runner.DroppedNoteOns() + sounded, 4u);
+    EXPECT_GE(runner.DroppedNoteOns(), 2u);
+    EXPECT_EQ(std::vector<std::uint32_t>(messages.end() - 3, messages.end()),
+              PatternCloseMessages());
+}
+
 TEST(PlayerRunner, DestroyingWhilePlayingCloses) {
     RecordingSink sink;
     {
