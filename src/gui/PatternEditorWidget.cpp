@@ -589,6 +589,8 @@ void PatternEditorWidget::ModelChanged() {
         auto section = std::make_shared<const PlaySection>(SnapshotSection(logic_.Section()));
         playLength_ = PlayLengthTicks(*section);
         source_->SetSection(std::move(section));
+        // Heard from where playing is, not only from the next pass.
+        runner_->SourceChanged();
     }
     RedrawFields();
     grid_->SyncScrollBars();

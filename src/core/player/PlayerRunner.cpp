@@ -67,6 +67,7 @@ void PlayerRunner::SetVolume(int volume) {
 
 void PlayerRunner::SetChannel(int channel) { Post({Kind::kChannel, ClampChannel(channel)}); }
 void PlayerRunner::SetKit(int kit) { Post({Kind::kKit, kit}); }
+void PlayerRunner::SourceChanged() { Post({Kind::kSource}); }
 
 void PlayerRunner::SetNoteTable(const NoteTable& table) {
     Command command{Kind::kTable};
@@ -244,6 +245,9 @@ void PlayerRunner::Apply(const Command& command, Clock::time_point now) {
             break;
         case Kind::kTable:
             settings_.table = command.table;
+            Retime(now);
+            break;
+        case Kind::kSource:
             Retime(now);
             break;
         case Kind::kKit:

@@ -81,6 +81,9 @@ public:
     void SetNoteTable(const NoteTable& table);
     // Sent when the next run opens.
     void SetKit(int kit);
+    // The source's content changed (an edit of the section that plays): while playing, the rest
+    // of the pass is taken from it at once (PassSource::Retime).
+    void SourceChanged();
     // Called on the runner's thread when playing stops on its own (the end of a pass without
     // loop, or nothing to play); it must not wait for the runner (no Sync).
     void SetOnStopped(std::function<void()> callback);
@@ -106,7 +109,18 @@ public:
     void Sync();
 
 private:
-    enum class Kind { kToggle, kStop, kSeek, kHold, kTempo, kVolume, kChannel, kKit, kTable };
+    enum class Kind {
+        kToggle,
+        kStop,
+        kSeek,
+        kHold,
+        kTempo,
+        kVolume,
+        kChannel,
+        kKit,
+        kTable,
+        kSource
+    };
     // What the cursor is worked out from: a fixed tick, or the pass playing and when its first
     // elapsed count was due.
     struct CursorAnchor {

@@ -197,6 +197,33 @@ TEST(PlayerRunner, LoopTakesTheLatestSectionAtEachPass) {
               PatternCloseMessages());
 }
 
+TEST(PlayerRunner, AnEditOfThePlayingSectionIsHeardFromWherePlayingIs) {
+    // 100 BPM, loop off, so there is no next pass that could sound the edit instead: the first
+    // note sounds, then the section is edited while the cursor is in beat 0.
+    Player p(MakeSection({{0, 0}, {1, 767}}), 100);
+    p.runner.TogglePlay();
+    ASSERT_TRUE(p.sink.WaitForMessage(NoteOn10(0, 100)));
+    ASSERT_TRUE(WaitForCursor(p.runner, 2));
+    // A note added ahead of the cursor (tick 384, 1200 ms in), one added behind it (tick 0) and
+    // the last one removed.
+    p.source->SetSection(
+        std::make_shared<const PlaySection>(MakeSection({{0, 0}, {3, 0}, {2, 384}})));
+    p.runner.SourceChanged();
+    ASSERT_TRUE(p.stop.Wait());
+
+    const std::vector<Received> received = p.sink.Take();
+    std::vector<std::pair<std::uint32_t, std::int64_t>> ons;
+    for (const Received& r : received)
+        if (IsSoundingNoteOn(r.message))
+            ons.push_back({r.message, MsBetween(received[0].due, r.due)});
+    EXPECT_EQ(ons, (std::vector<std::pair<std::uint32_t, std::int64_t>>{{NoteOn10(0, 100), 0},
+                                                                        {NoteOn10(2, 100), 1200}}));
+    // The pass now ends with the edited section's last beat: beat 2 ends 1800 ms in (the old
+    // section's beat 3 at 2400).
+    EXPECT_EQ(MsBetween(received[0].due, received.back().due), 1800);
+    ExpectAllReleased(p.sink.Messages());
+}
+
 TEST(PlayerRunner, NothingToPlayOpensClosesAndStops) {
     Player p(PlaySection{}, 100);
     p.runner.TogglePlay();
