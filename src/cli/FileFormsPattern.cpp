@@ -40,7 +40,7 @@ Decoded DecodePattern(std::span<const std::uint8_t> image, const std::string& fi
     std::ostringstream text;
     const std::string name = TrimRight(file.Name());
     // The kit as the editor shows, saves and plays it.
-    const int kit = KitOfField(file.KitIndex());
+    const int kit = KitFromPatternField(file.KitIndex());
     text << "Pattern \"" << name << "\", tempo " << file.Tempo() << ", kit " << kit << "\n";
     for (int s = 0; s < CPattern::kSectionCount; ++s) {
         // A section the file does not hold is what the editor shows for it: 1 beat, no notes.

@@ -23,9 +23,11 @@ constexpr int ClampKit(int kit) {
     return kit < kMinKit ? kMinKit : (kit > kMaxKit ? kMaxKit : kit);
 }
 // The kit of a pattern file's kit field (kit - 1).
-constexpr int KitOfField(int field) { return ClampKit(field + 1); }
+constexpr int KitFromPatternField(int field) { return ClampKit(field + 1); }
 // The kit field written for `kit`.
-constexpr std::uint16_t KitField(int kit) { return static_cast<std::uint16_t>(ClampKit(kit) - 1); }
+constexpr std::uint16_t PatternKitField(int kit) {
+    return static_cast<std::uint16_t>(ClampKit(kit) - 1);
+}
 
 struct PatternAttributes {
     static constexpr int kMinLength = 1;
