@@ -18,6 +18,7 @@
 #include "player/PlaySchedule.h"
 #include "player/PlayerRunner.h"
 #include "player/RunTimeline.h"
+#include "player/SongSchedule.h"
 #include "player/ThreadPriority.h"
 
 namespace veldo {
@@ -481,6 +482,23 @@ TEST(PlaySchedule, PlaysThePlanAsItsScheduleSays) {
     }));
     std::lock_guard lock(mutex);
     EXPECT_EQ(sent, test::MessagesOf(ScheduleRun(plan).messages));
+}
+
+TEST(PlaySchedule, PlaysOneTimeThroughTimesOverAsRepeatPlanLaysItOut) {
+    const RunPlan once = PatternRunPlan(MakeSection({{0, 0, 90}, {2, 0, 80}, {2, 191, 70}}),
+                                        MakeSettings(255), 0, 1);
+    std::vector<std::uint32_t> sent;
+    std::mutex mutex;
+    EXPECT_TRUE(PlaySchedule(
+        once,
+        [&](std::uint32_t m) {
+            std::lock_guard lock(mutex);
+            sent.push_back(m);
+        },
+        nullptr, 3));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sent, test::MessagesOf(ScheduleRun(RepeatPlan(once, 3)).messages));
+    EXPECT_EQ(Count(sent, NoteOn10(2, 80)), 3);
 }
 
 TEST(PlaySchedule, CancelStopsAndCloses) {
