@@ -154,6 +154,42 @@ TEST(MidiPort, AFailedOpenLeavesTheOutputClosed) {
     EXPECT_TRUE(backend.sysex.empty());
 }
 
+TEST(MidiPort, TheOutputNeedsReopeningOnceItsDevicesChanged) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> now;  // the outputs listed after it was opened as Module, Synth
+        bool reopen;
+    };
+    const Case cases[] = {
+        {"nothing changed", {"Module", "Synth"}, false},
+        {"the module unplugged", {"Synth"}, true},
+        {"plugged back under another number", {"Module 2", "Synth"}, true},
+        {"another device came", {"Module", "Synth", "Keys"}, true},
+        {"the devices changed places", {"Synth", "Module"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingBackend backend;
+        backend.outputs = {"Module", "Synth"};
+        MidiPort port(backend);
+        EXPECT_TRUE(port.OutputNeedsReopen());  // nothing open yet
+        ASSERT_TRUE(port.OpenOutput(0));
+        EXPECT_FALSE(port.OutputNeedsReopen());
+        backend.outputs = c.now;
+        EXPECT_EQ(port.OutputNeedsReopen(), c.reopen);
+        // Opened again among the devices of now, it plays on as it is.
+        ASSERT_TRUE(port.OpenOutput(0));
+        EXPECT_FALSE(port.OutputNeedsReopen());
+    }
+    // A port the MIDI system no longer has open (its server went away) needs opening too.
+    RecordingBackend backend;
+    backend.outputs = {"Module"};
+    MidiPort port(backend);
+    ASSERT_TRUE(port.OpenOutput(0));
+    backend.CloseOutput();
+    EXPECT_TRUE(port.OutputNeedsReopen());
+}
+
 TEST(MidiPort, CloseOutputSucceedsWhetherOrNotAnythingWasOpen) {
     RecordingBackend backend;
     backend.outputs = Devices("Out", 1);
