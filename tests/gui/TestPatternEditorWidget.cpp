@@ -296,6 +296,26 @@ private slots:
         QCOMPARE(program->app().settings.midiOut, 1);
     }
 
+    void aNotePaintedAheadOfTheCursorSoundsInThePassThatPlays() {
+        // Notes in beats 0 and 3, loop off: one pass of 2.4 s at 100 BPM, and no next pass
+        // that could sound the edit instead.
+        Click(116, RowY(0));
+        Click(166, RowY(1));
+        const auto played = [this] {
+            // The player's note-ons carry the notes' velocity 100; the paint's audition 96.
+            std::size_t count = 0;
+            for (const std::uint32_t m : NoteOns(program->fake.Shorts()))
+                if ((m >> 16) == 100u) ++count;
+            return count;
+        };
+        program->fake.ClearShorts();
+        editor->TogglePlay();
+        QTRY_COMPARE_WITH_TIMEOUT(played(), std::size_t{1}, 3000);
+        Click(146, RowY(5));  // beat 2, ahead of the cursor
+        QTRY_COMPARE_WITH_TIMEOUT(editor->Player().State(), PlayState::kStopped, 10000);
+        QCOMPARE(played(), std::size_t{3});
+    }
+
     void aFilesKitAbove100IsShownAndPlayedAsItStands() {
         CPattern pattern;
         pattern.Section(kMainA).Add(0, 0, std::make_shared<CNote>(0, 90));
