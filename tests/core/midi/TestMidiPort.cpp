@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -201,6 +203,46 @@ TEST(MidiPort, CloseOutputSucceedsWhetherOrNotAnythingWasOpen) {
     EXPECT_TRUE(port.CloseOutput());
     EXPECT_FALSE(port.IsOutputOpen());
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"open 0", "close"}));
+}
+
+// The players' sends go on while the output is being opened on another thread (under JACK
+// that takes a good while): nothing the opening holds is needed by a short send.
+TEST(MidiPort, ShortSendsGoOnWhileTheOutputIsBeingOpened) {
+    class SlowOpening : public RecordingBackend {
+    public:
+        bool OpenOutput(unsigned index) override {
+            std::unique_lock lock(mutex);
+            opening = true;
+            changed.notify_all();
+            // Held open until the test has sent, or a generous limit.
+            sentWhileOpening =
+                changed.wait_for(lock, std::chrono::seconds(20), [this] { return sent; });
+            return RecordingBackend::OpenOutput(index);
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool opening = false;
+        bool sent = false;
+        bool sentWhileOpening = false;
+    };
+    SlowOpening backend;
+    backend.outputs = Devices("Out", 1);
+    MidiPort port(backend);
+    std::thread opener([&port] { port.OpenOutput(0); });
+    {
+        std::unique_lock lock(backend.mutex);
+        ASSERT_TRUE(backend.changed.wait_for(lock, std::chrono::seconds(20),
+                                             [&] { return backend.opening; }));
+    }
+    port.SendShortMessage(0x649099);
+    {
+        std::lock_guard lock(backend.mutex);
+        backend.sent = true;
+    }
+    backend.changed.notify_all();
+    opener.join();
+    EXPECT_TRUE(backend.sentWhileOpening);
+    EXPECT_EQ(backend.shorts, (std::vector<std::uint32_t>{0x649099}));
 }
 
 TEST(MidiPort, SendLongNeverReachesTheBackendWhileTheOutputIsClosed) {
