@@ -384,6 +384,7 @@ TEST(PlayerRunner, ASendThatBlocksDropsTheLateNoteOnsNotTheirNoteOffs) {
     RecordingSink sink;
     const PlayerRunner::TimedSink record = sink.Sink();
     bool blocked = false;
+    StopFlag stop;  // outlives the runner, whose thread raises it
     PlayerRunner runner(
         [&](std::uint32_t message, Clock::time_point due) {
             if (IsSoundingNoteOn(message) && !blocked) {
@@ -394,7 +395,6 @@ TEST(PlayerRunner, ASendThatBlocksDropsTheLateNoteOnsNotTheirNoteOffs) {
         },
         std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section)),
         MakeSettings(255));
-    StopFlag stop;
     runner.SetOnStopped(stop.Callback());
     runner.TogglePlay();
     ASSERT_TRUE(stop.Wait());
