@@ -3,8 +3,11 @@
 // 300-note section looped at 100 and 255 BPM into a sink that notes the arrival of each
 // message; reported per note-on: the send-time error against its ideal time (p50, p99, max),
 // the drift (median error of the last 100 note-ons less that of the first 100), and the CPU share
-// of the playing thread (getrusage RUSAGE_THREAD). A first row shows what the machine allows:
-// a thread that only sleeps until absolute deadlines and notes how late it wakes.
+// of the playing thread (getrusage RUSAGE_THREAD), and the note-ons the runner dropped for
+// being more than 30 ms late (kLateNoteOnMs). A first row shows what the machine allows: a
+// thread that only sleeps until absolute deadlines and notes how late it wakes. A "stalled"
+// row blocks the send of one note-on every second for 100 ms, as a port being opened or a full
+// buffer does: the notes due meanwhile are dropped, and the rest keep their time.
 //
 //   bench_player [seconds per run]     (10 by default; several minutes for a real soak)
 //
@@ -66,6 +69,7 @@ struct Figures {
     std::size_t noteOns = 0;
     double p50 = 0, p99 = 0, max = 0, drift = 0, cpuShare = 0;
     std::size_t dueMismatches = 0;  // runner only: deadlines that differ from the schedule's
+    std::uint64_t dropped = 0;      // runner only: note-ons dropped as late
     bool realtime = false;
 };
 
@@ -99,10 +103,11 @@ struct Arrival {
 
 // Plays `source` looped for `length` and compares each note-on with the ideal times that
 // `ideal(passes)` lays out for a run of that many passes.
+// With `stall`, the send of the first note-on of each second blocks that long.
 template <class Ideal>
 Figures RunSource(std::shared_ptr<PassSource> source, const PlaySettings& settings,
-                  std::chrono::seconds length, const std::vector<std::uint32_t>& close,
-                  Ideal ideal) {
+                  std::chrono::seconds length, const std::vector<std::uint32_t>& close, Ideal ideal,
+                  std::chrono::milliseconds stall = {}) {
     std::mutex mutex;
     std::vector<Arrival> arrivals;
     arrivals.reserve(1 << 20);
@@ -110,8 +115,16 @@ Figures RunSource(std::shared_ptr<PassSource> source, const PlaySettings& settin
     Clock::time_point wallFirst{}, wallLast{};
     // The thread's CPU time is read at the first message and at the closing one, so that the
     // measuring costs nothing in between.
+    Clock::time_point nextStall{};
     auto sink = [&](std::uint32_t message, Clock::time_point due) {
-        const auto at = Clock::now();
+        auto at = Clock::now();
+        if (stall.count() > 0 && IsSoundingNoteOn(message) && at >= nextStall) {
+            if (nextStall != Clock::time_point{}) {
+                std::this_thread::sleep_for(stall);
+                at = Clock::now();
+            }
+            nextStall = at + std::chrono::seconds(1);
+        }
         std::lock_guard lock(mutex);
         arrivals.push_back({message, due, at});
         if (cpuFirst < 0) {
@@ -132,6 +145,7 @@ Figures RunSource(std::shared_ptr<PassSource> source, const PlaySettings& settin
         std::this_thread::sleep_for(length);
         runner.Stop();
         runner.Sync();
+        figures.dropped = runner.DroppedNoteOns();
     }
 
     // The ideal times come from the schedule itself, laid out in advance from the run's start.
@@ -146,9 +160,14 @@ Figures RunSource(std::shared_ptr<PassSource> source, const PlaySettings& settin
     if (first == arrivals.end() || idealMs.empty()) return figures;
     const Clock::time_point start = first->due - std::chrono::milliseconds(idealMs.front());
     std::vector<double> errors;
+    std::size_t next = 0;
     for (const Arrival& a : arrivals) {
-        if (!IsSoundingNoteOn(a.message) || errors.size() >= idealMs.size()) continue;
-        const Clock::time_point should = start + std::chrono::milliseconds(idealMs[errors.size()]);
+        if (!IsSoundingNoteOn(a.message)) continue;
+        // The note-ons the runner dropped as late have no arrival: their ideal times are passed.
+        while (next < idealMs.size() && start + std::chrono::milliseconds(idealMs[next]) < a.due)
+            ++next;
+        if (next >= idealMs.size()) break;
+        const Clock::time_point should = start + std::chrono::milliseconds(idealMs[next++]);
         if (a.due != should) ++figures.dueMismatches;
         errors.push_back(Ms(a.at - should));
     }
@@ -164,14 +183,18 @@ std::int64_t PassesFor(std::chrono::seconds length, std::int64_t passMs) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(length).count() / passMs + 2;
 }
 
-Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds length) {
+Figures RunRunner(const PlaySection& section, int tempo, std::chrono::seconds length,
+                  std::chrono::milliseconds stall = {}) {
     const PlaySettings settings = BenchSettings(tempo);
     auto source = std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section));
-    return RunSource(source, settings, length, PatternCloseMessages(), [&](std::chrono::seconds l) {
-        const auto pass = BuildPatternPass(section, settings, 0);
-        const auto passes = static_cast<int>(PassesFor(l, pass->DurationMs()));
-        return ScheduleRun(PatternRunPlan(section, settings, 0, passes));
-    });
+    return RunSource(
+        source, settings, length, PatternCloseMessages(),
+        [&](std::chrono::seconds l) {
+            const auto pass = BuildPatternPass(section, settings, 0);
+            const auto passes = static_cast<int>(PassesFor(l, pass->DurationMs()));
+            return ScheduleRun(PatternRunPlan(section, settings, 0, passes));
+        },
+        stall);
 }
 
 // A song of 128 steps over four 4-beat patterns of 20 notes, every kind of step in turn.
@@ -279,9 +302,9 @@ Figures RunFloor(std::chrono::seconds length) {
 
 void Print(const char* what, int tempo, const Figures& f) {
     const std::string rate = tempo ? std::to_string(tempo) + " BPM" : "-";
-    std::printf("%-9s %8s  %7zu  %8.3f  %8.3f  %8.3f  %9.3f  %6.2f%%  %s%s\n", what, rate.c_str(),
-                f.noteOns, f.p50, f.p99, f.max, f.drift, 100.0 * f.cpuShare,
-                f.realtime ? "SCHED_FIFO" : "normal",
+    std::printf("%-9s %8s  %7zu  %7llu  %8.3f  %8.3f  %8.3f  %9.3f  %6.2f%%  %s%s\n", what,
+                rate.c_str(), f.noteOns, static_cast<unsigned long long>(f.dropped), f.p50, f.p99,
+                f.max, f.drift, 100.0 * f.cpuShare, f.realtime ? "SCHED_FIFO" : "normal",
                 f.dueMismatches ? "  (deadlines differ from the schedule!)" : "");
 }
 
@@ -294,13 +317,14 @@ int main(int argc, char** argv) {
     const std::chrono::seconds length(std::max(1L, seconds));
     const PlaySection section = BenchSection();
     std::printf("300 notes over 8 beats, looped, %ld s per run; errors in ms\n", length.count());
-    std::printf("%-9s %8s  %7s  %8s  %8s  %8s  %9s  %7s  %s\n", "player", "tempo", "events", "p50",
-                "p99", "max", "drift", "cpu", "scheduling");
+    std::printf("%-9s %8s  %7s  %7s  %8s  %8s  %8s  %9s  %7s  %s\n", "player", "tempo", "events",
+                "dropped", "p50", "p99", "max", "drift", "cpu", "scheduling");
     Print("sleep", 0, RunFloor(length));
     for (const int tempo : {100, 255}) {
         Print("runner", tempo, RunRunner(section, tempo, length));
         Print("counting", tempo, RunBaseline(section, tempo, length));
     }
+    Print("stalled", 255, RunRunner(section, 255, length, std::chrono::milliseconds(100)));
     std::printf("a song of 128 steps, looped\n");
     for (const int tempo : {100, 255}) Print("song", tempo, RunSong(tempo, length));
     return 0;

@@ -102,7 +102,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         sub->add_option("--tempo", playOptions.tempo, "beats per minute (default: 100)")->check(CLI::Range(20, 255));
         sub->add_option("--channel", playOptions.channel, "MIDI channel of the notes (default: 10)")
             ->check(CLI::Range(1, 16));
-        sub->add_option("--kit", playOptions.kit, "patterns: the kit (default: the pattern's)")->check(CLI::Range(1, 100));
+        sub->add_option("--kit", playOptions.kit, "patterns: the kit (default: the pattern's)")
+            ->check(CLI::Range(kMinKit, kMaxKit));
         sub->add_option("--loops", playOptions.loops, "passes of the section, or times through the song")
             ->check(CLI::Range(1, 100000));
         sub->add_option("--map", playOptions.map, "key mapping (default: the ConfigureFile setting)");

@@ -20,7 +20,6 @@ namespace {
 constexpr int kWide = 1 << 30;
 constexpr int kMinTempo = 20;
 constexpr int kMaxTempo = 255;
-constexpr int kMaxKit = 100;
 constexpr std::string_view kSectionTitles[4] = {"Main A", "A Fill", "Main B", "B Fill"};
 
 // With every entry naming its own index, the reader's note-ons carry the pad index the file
@@ -40,8 +39,9 @@ Decoded DecodePattern(std::span<const std::uint8_t> image, const std::string& fi
     Json sections = Json::array();
     std::ostringstream text;
     const std::string name = TrimRight(file.Name());
-    text << "Pattern \"" << name << "\", tempo " << file.Tempo() << ", kit " << file.KitIndex() + 1
-         << "\n";
+    // The kit as the editor shows, saves and plays it.
+    const int kit = KitFromPatternField(file.KitIndex());
+    text << "Pattern \"" << name << "\", tempo " << file.Tempo() << ", kit " << kit << "\n";
     for (int s = 0; s < CPattern::kSectionCount; ++s) {
         // A section the file does not hold is what the editor shows for it: 1 beat, no notes.
         const int length = s < file.SectionCount() ? file.SectionLength(s) : 1;
@@ -63,7 +63,7 @@ Decoded DecodePattern(std::span<const std::uint8_t> image, const std::string& fi
     Json form = {{"kind", "ptn"},
                  {"name", name},
                  {"tempo", file.Tempo()},
-                 {"kit", file.KitIndex() + 1},
+                 {"kit", kit},
                  {"sections", sections}};
     return {Status::Ok(), std::move(form), text.str()};
 }
@@ -73,7 +73,7 @@ Status BuildPattern(const Json& form, const std::string& outPath) {
     CPattern pattern;
     attributes.name = NeedString(form, "name", "");
     attributes.tempo = NeedInt(form, "tempo", "", kMinTempo, kMaxTempo);
-    attributes.kit = NeedInt(form, "kit", "", 1, kMaxKit);
+    attributes.kit = NeedInt(form, "kit", "", kMinKit, kMaxKit);
     const Json& sections = NeedArray(form, "sections", "");
     if (sections.size() != 4) RefuseField(msg::kJsonOutOfRange, "sections");
     for (int s = 0; s < 4; ++s) {

@@ -64,8 +64,9 @@ int PatternPlan(const Console& console, const Environment& env, const std::strin
     play.tempo = options.tempo.value_or(static_cast<int>(env.settings.tempo));
     play.channel = options.channel.value_or(kDefaultChannel);
     play.kit = options.kit.value_or(attributes.kit);
-    // The editor's own way: the cursor at the start, loop on for the passes asked for.
-    plan = PatternRunPlan(SnapshotSection(pattern.Section(section)), play, 0, options.loops);
+    // The editor's own way: the cursor at the start, loop on for the passes asked for (each
+    // pass the same, so one time through is one pass).
+    plan = PatternRunPlan(SnapshotSection(pattern.Section(section)), play, 0, 1);
     return kExitOk;
 }
 
@@ -82,12 +83,11 @@ int SongPlan(const Console& console, const Environment& env, const std::string& 
     if (!folder.empty() && folder.back() != '/') folder += '/';
     play.tempo = options.tempo.value_or(static_cast<int>(env.settings.tempo));
     play.channel = options.channel.value_or(kDefaultChannel);
-    RunPlan once;
-    if (Status s = BuildSongRunPlan(song, folder, play, once); !s) return Report(console, s);
-    plan = RepeatPlan(once, options.loops);
+    if (Status s = BuildSongRunPlan(song, folder, play, plan); !s) return Report(console, s);
     return kExitOk;
 }
 
+// One time through what `file` plays: --loops times over is the whole run.
 int PlanWith(const Console& console, const Environment& env, const std::string& file,
              const PlayOptions& options, RunPlan& plan) {
     if (FileStartsWith(file, kPatternMagic)) return PatternPlan(console, env, file, options, plan);
@@ -117,7 +117,8 @@ private:
 
 // play --out synth: the run through the built-in drum synth on the sound card, then the sounds'
 // release.
-int PlayThroughSynth(const Console& console, const Environment& env, const RunPlan& plan) {
+int PlayThroughSynth(const Console& console, const Environment& env, const RunPlan& plan,
+                     int loops) {
     Status status = Status::Ok();
     auto synth = DrumSynth::Create(ChooseSoundfont(env.settings.soundfont), status);
     if (!synth) return Report(console, status);
@@ -133,7 +134,7 @@ int PlayThroughSynth(const Console& console, const Environment& env, const RunPl
     InterruptScope interrupts;
     DrumSynth& out = *synth;
     const bool finished = PlaySchedule(
-        plan, [&out](std::uint32_t m) { out.SendShort(m); }, &gInterrupted);
+        plan, [&out](std::uint32_t m) { out.SendShort(m); }, &gInterrupted, loops);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxReleaseMs);
     while (finished && synth->ActiveVoices() > 0 && std::chrono::steady_clock::now() < until &&
            !gInterrupted.load())
@@ -171,15 +172,21 @@ Status LoadTable(const std::optional<std::string>& map, const Settings& settings
 
 int PlanFor(const GlobalOptions& global, const Console& console, const std::string& file,
             const PlayOptions& options, RunPlan& plan) {
-    return PlanWith(console, LoadEnvironment(global), file, options, plan);
+    RunPlan once;
+    const int code = PlanWith(console, LoadEnvironment(global), file, options, once);
+    if (code == kExitOk) plan = RepeatPlan(once, options.loops);
+    return code;
 }
 
 int PlayCommand(const GlobalOptions& global, const Console& console, const std::string& file,
                 const PlayOptions& options) {
     const Environment env = LoadEnvironment(global);
+    // One time through; the passes of the later ones are made as playing reaches them, so a
+    // long --loops costs no memory up front.
     RunPlan plan;
     if (const int code = PlanWith(console, env, file, options, plan); code != kExitOk) return code;
-    if (global.out && *global.out == kSynthOutput) return PlayThroughSynth(console, env, plan);
+    if (global.out && *global.out == kSynthOutput)
+        return PlayThroughSynth(console, env, plan, options.loops);
 
     auto backend = RtMidiBackend::Create(global.api, "veldoctl");
     MidiPort port(*backend);
@@ -196,7 +203,8 @@ int PlayCommand(const GlobalOptions& global, const Console& console, const std::
     {
         InterruptScope interrupts;
         finished = PlaySchedule(
-            plan, [&port](std::uint32_t m) { port.SendShortMessage(m); }, &gInterrupted);
+            plan, [&port](std::uint32_t m) { port.SendShortMessage(m); }, &gInterrupted,
+            options.loops);
     }
     port.CloseOutput();
     return finished ? kExitOk : kExitFailed;
@@ -212,8 +220,9 @@ int ExportMidiCommand(const GlobalOptions& global, const Console& console, const
 int RenderCommand(const GlobalOptions& global, const Console& console, const std::string& in,
                   const std::string& out, const PlayOptions& options, const RenderOptions& render) {
     const Environment env = LoadEnvironment(global);
-    RunPlan plan;
-    if (const int code = PlanWith(console, env, in, options, plan); code != kExitOk) return code;
+    RunPlan once;
+    if (const int code = PlanWith(console, env, in, options, once); code != kExitOk) return code;
+    const RunPlan plan = RepeatPlan(once, options.loops);
     const std::string soundfont =
         ChooseSoundfont(render.soundfont.value_or(env.settings.soundfont));
     InterruptScope interrupts;

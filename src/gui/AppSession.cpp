@@ -46,7 +46,13 @@ void AppSession::EnsureOutput(AppContext& app) {
         return;
     }
     app.port.SetPlayThrough(nullptr);
-    if (!app.port.IsOutputOpen()) app.engine.OpenOutput(app.settings.midiOut);
+    if (!app.port.OutputNeedsReopen()) return;
+    const std::string& name = app.portNames.out;
+    const int index = name.empty() ? app.settings.midiOut : app.port.FindOutputByName(name);
+    if (index < 0) return;
+    int used = index;
+    app.engine.OpenOutput(index, &used);
+    if (used >= 0) app.settings.midiOut = used;
 }
 
 void AppSession::ChoosePlayThrough(AppContext& app, bool synth) {

@@ -40,9 +40,12 @@ public:
     static const NoteTable& ReloadNoteTable(AppContext& app);
     // The players' and auditions' output: the built-in drum synth when they play through it
     // (loaded, or its soundfont and sound system brought up to the settings, each problem told
-    // once); else the module's output, opened with the configured device when it is not open
-    // (an open port is not closed and opened again: under JACK that blocks up to a second and
-    // cuts the notes still on their way).
+    // once); else the module's output, opened again when it is not open or its port has gone
+    // (the device list changed since it was opened: the module unplugged and plugged back).
+    // The device is looked up by the name it was chosen by, so a device that took its place in
+    // the list is never played to; one that is gone leaves the output closed. An open port
+    // whose devices stay as they were is not opened again: under JACK that blocks up to a
+    // second and cuts the notes still on their way.
     static void EnsureOutput(AppContext& app);
     // Makes the players and auditions play through the synth or the module's output from now
     // on (the synth is loaded at once).

@@ -243,7 +243,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     auto* kitLabel = new QLabel(QString::fromLatin1(caption::kKit), row);
     kit_ = new QSpinBox(row);
     kit_->setObjectName(QStringLiteral("Kit"));
-    kit_->setRange(1, kPatternMaxKit);
+    kit_->setRange(kMinKit, kMaxKit);
     kitLabel->setBuddy(kit_);
     connect(kit_, &QSpinBox::valueChanged, this, [this](int kit) {
         if (redrawing_) return;
@@ -589,6 +589,8 @@ void PatternEditorWidget::ModelChanged() {
         auto section = std::make_shared<const PlaySection>(SnapshotSection(logic_.Section()));
         playLength_ = PlayLengthTicks(*section);
         source_->SetSection(std::move(section));
+        // Heard from where playing is, not only from the next pass.
+        runner_->SourceChanged();
     }
     RedrawFields();
     grid_->SyncScrollBars();

@@ -143,7 +143,7 @@ TEST_F(FileCommands, BuildRefusesBadFormsWithAMessageNamingTheField) {
         {R"({"kind":"map","name":"M","notes":[1,null,3]})", std::string(msg::kMapEveryPad) + "\nField: notes"},
         {R"({"kind":"map","name":"M.1","notes":[1]})", std::string(msg::kMapName) + "\nField: name"},
         {R"({"kind":"ptn","name":"P","tempo":19,"kit":1,"sections":[]})", std::string(msg::kJsonOutOfRange) + "tempo"},
-        {R"({"kind":"ptn","name":"P","tempo":100,"kit":101,"sections":[]})", std::string(msg::kJsonOutOfRange) + "kit"},
+        {R"({"kind":"ptn","name":"P","tempo":100,"kit":129,"sections":[]})", std::string(msg::kJsonOutOfRange) + "kit"},
         {R"({"kind":"ptn","name":"P","tempo":100,"kit":1,"sections":[{"label":"A","length":1,"notes":[]}]})",
          std::string(msg::kJsonOutOfRange) + "sections"},
         {R"({"kind":"ptn","name":"P","tempo":100,"kit":1,"sections":[{"label":"A","length":1,"notes":[]},{"label":"B","length":1,"notes":[]},{"label":"B","length":1,"notes":[]},{"label":"B FILL","length":1,"notes":[]}]})",

@@ -179,7 +179,7 @@ TEST_F(PlayCommands, RefusalsAndTheirExitCodes) {
          "Option not used with this kind of file: --patterns\n"},
         {{"export-midi", ptn, out, "--tempo", "19"}, kExitUsage, "*"},
         {{"export-midi", ptn, out, "--channel", "17"}, kExitUsage, "*"},
-        {{"export-midi", ptn, out, "--kit", "101"}, kExitUsage, "*"},
+        {{"export-midi", ptn, out, "--kit", "129"}, kExitUsage, "*"},
         {{"export-midi", ptn, out, "--loops", "0"}, kExitUsage, "*"},
         {{"export-midi", ptn, out, "--section", "C"}, kExitUsage, "*"},
         {{"export-midi", ptn}, kExitUsage, "*"},

@@ -85,6 +85,27 @@ private slots:
         QVERIFY(grid->isVisible());
     }
 
+    // The program again, on a module whose ports were chosen by name before (the settings file
+    // names them), with `outputs` as the output devices.
+    void RestartOnTheModule(std::vector<std::string> outputs) {
+        editor = nullptr;
+        grid = nullptr;
+        program->home.write("Cnfg_Pro.ini",
+                            std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\nMidiInName=Pads\n"
+                                        "MidiOutName=Module Out\n"));
+        program->fake.outputs = std::move(outputs);
+        program->Start();
+        program->window->OpenStartupPorts();
+        program->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(program->window.get()));
+        program->window->SelectPage(kPatternPage);
+        auto* page = qobject_cast<DeviceFilePageWidget*>(program->window->Page(kPatternPage));
+        QVERIFY(page);
+        editor = qobject_cast<PatternEditorWidget*>(page->Editor());
+        QVERIFY(editor);
+        grid = editor->Grid();
+    }
+
     void cleanup() {
         editor = nullptr;
         grid = nullptr;
@@ -243,6 +264,73 @@ private slots:
         QCOMPARE(editor->Player().State(), PlayState::kStopped);
         QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));
         QCOMPARE(editor->Logic().Section().Track(2)->Count(), 1u);
+    }
+
+    void playOpensTheOutputAgainOnceTheModuleWasUnpluggedAndPluggedBack() {
+        RestartOnTheModule({"Module Out"});
+        QVERIFY(program->app().port.IsOutputOpen());
+        Click(116, RowY(0));
+        const int opens = program->fake.outputOpens;
+        editor->TogglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
+        editor->Stop();
+        // Nothing changed: the open port is not opened again.
+        QCOMPARE(program->fake.outputOpens, opens);
+
+        // Unplugged, another device now first in the list: Play plays to no other device.
+        program->fake.outputs = {"Other Out"};
+        program->fake.ClearShorts();
+        editor->TogglePlay();
+        editor->Player().Sync();
+        editor->Stop();
+        QCOMPARE(program->fake.outputOpens, opens);
+        QVERIFY(NoteOns(program->fake.Shorts()).empty());
+
+        // Plugged back, in another place: Play finds it by its name and plays to it.
+        program->fake.outputs = {"Other Out", "Module Out"};
+        editor->TogglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
+        editor->Stop();
+        QCOMPARE(program->fake.outputOpens, opens + 1);
+        QCOMPARE(program->fake.lastOutput, 1);
+        QCOMPARE(program->app().settings.midiOut, 1);
+    }
+
+    void aNotePaintedAheadOfTheCursorSoundsInThePassThatPlays() {
+        // Notes in beats 0 and 3, loop off: one pass of 2.4 s at 100 BPM, and no next pass
+        // that could sound the edit instead.
+        Click(116, RowY(0));
+        Click(166, RowY(1));
+        const auto played = [this] {
+            // The player's note-ons carry the notes' velocity 100; the paint's audition 96.
+            std::size_t count = 0;
+            for (const std::uint32_t m : NoteOns(program->fake.Shorts()))
+                if ((m >> 16) == 100u) ++count;
+            return count;
+        };
+        program->fake.ClearShorts();
+        editor->TogglePlay();
+        QTRY_COMPARE_WITH_TIMEOUT(played(), std::size_t{1}, 3000);
+        Click(146, RowY(5));  // beat 2, ahead of the cursor
+        QTRY_COMPARE_WITH_TIMEOUT(editor->Player().State(), PlayState::kStopped, 10000);
+        QCOMPARE(played(), std::size_t{3});
+    }
+
+    void aFilesKitAbove100IsShownAndPlayedAsItStands() {
+        CPattern pattern;
+        pattern.Section(kMainA).Add(0, 0, std::make_shared<CNote>(0, 90));
+        PatternAttributes attributes;
+        attributes.kit = 120;
+        const std::string path = program->home.file("Ptn120.ptn");
+        QVERIFY(SavePattern(pattern, attributes, path).ok());
+        editor->Edit(ToQt(path));
+        QCOMPARE(editor->KitField()->value(), 120);
+        QCOMPARE(editor->Logic().Kit(), 120);
+        program->fake.ClearShorts();
+        editor->TogglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
+        editor->Stop();
+        QCOMPARE(program->fake.Shorts().at(1), 0x77C9u);  // program 119 on channel 10
     }
 
     void playingNothingStopsAtOnce() {

@@ -43,9 +43,18 @@ std::string MidiPort::OutputName(unsigned i) const {
 bool MidiPort::OpenOutput(int index) {
     CloseOutput();
     if (index < 0) return false;
+    std::vector<std::string> among = backend_.OutputNames();
     std::lock_guard lock(outputMutex_);
     outputOpen_ = backend_.OpenOutput(static_cast<unsigned>(index));
+    openedAmong_ = outputOpen_ ? std::move(among) : std::vector<std::string>{};
     return outputOpen_;
+}
+
+bool MidiPort::OutputNeedsReopen() {
+    if (!IsOutputOpen() || !backend_.IsOutputOpen()) return true;
+    const std::vector<std::string> now = backend_.OutputNames();
+    std::lock_guard lock(outputMutex_);
+    return now != openedAmong_;
 }
 
 bool MidiPort::CloseOutput() {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "midi/MidiBackend.h"
 #include "midi/ShortMessageOutput.h"
@@ -56,6 +57,11 @@ public:
     // True when nothing was open or the close succeeded.
     bool CloseOutput();
     bool IsOutputOpen() const;
+    // Whether the output must be opened again before playing: it is not open (or its MIDI
+    // system went away), or the output devices listed now differ from those listed when it was
+    // opened. The module unplugged and plugged back shows so: the open port then reaches
+    // nothing, although it still counts as open.
+    bool OutputNeedsReopen();
 
     // Sends one complete SysEx message; false when the output is closed or the message is empty,
     // without a word to the backend. Sends from several threads go out one after another.
@@ -94,6 +100,7 @@ private:
 
     mutable std::mutex outputMutex_;  // the output's state and every long send
     bool outputOpen_ = false;
+    std::vector<std::string> openedAmong_;  // the output devices listed when it was opened
     std::atomic<ShortMessageOutput*> playThrough_{nullptr};
 };
 

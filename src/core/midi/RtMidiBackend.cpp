@@ -147,8 +147,23 @@ struct RtMidiBackend::State {
     std::mutex inputMutex;
     std::unique_ptr<Input> input;
 
-    mutable std::mutex outputMutex;  // the output and every send on it
+    // Opening and closing the output, one at a time. Never held by a send: building a port or
+    // closing one (under JACK up to a second) must not hold up the players' thread.
+    std::mutex openMutex;
+    mutable std::mutex outputMutex;  // the output and every send on it; held only briefly
     std::unique_ptr<Output> output;
+
+    // Puts `next` in place of the output and closes the one it replaces, outside the send lock:
+    // a send meanwhile goes to the new port or, while there is none, fails at once.
+    void ReplaceOutput(std::unique_ptr<Output> next) {
+        std::unique_ptr<Output> old;
+        {
+            std::lock_guard lock(outputMutex);
+            old = std::move(output);
+            output = std::move(next);
+        }
+        Close(old);
+    }
 
     void Note(std::string text) {
         std::lock_guard lock(errorLog.mutex);
@@ -333,8 +348,8 @@ void RtMidiBackend::CloseInput() {
 
 bool RtMidiBackend::OpenOutput(unsigned index) {
     State& s = *state_;
-    std::lock_guard lock(s.outputMutex);
-    Close(s.output);
+    std::lock_guard opening(s.openMutex);
+    s.ReplaceOutput(nullptr);
     const auto names = OutputNames();
     if (index >= names.size()) return false;
     try {
@@ -345,7 +360,7 @@ bool RtMidiBackend::OpenOutput(unsigned index) {
         const unsigned before = port->errors.count;
         port->midi->openPort(static_cast<unsigned>(number), kOutputPortName);
         if (port->errors.count != before || !port->midi->isPortOpen()) return false;
-        s.output = std::move(port);
+        s.ReplaceOutput(std::move(port));
         return true;
     } catch (const std::exception& e) {
         s.Note(e.what());
@@ -354,9 +369,9 @@ bool RtMidiBackend::OpenOutput(unsigned index) {
 }
 
 void RtMidiBackend::CloseOutput() {
-    std::lock_guard lock(state_->outputMutex);
+    std::lock_guard opening(state_->openMutex);
     // Under JACK, RtMidi waits here (up to a second) until what was sent has left.
-    Close(state_->output);
+    state_->ReplaceOutput(nullptr);
 }
 
 bool RtMidiBackend::IsOutputOpen() const {
@@ -404,15 +419,15 @@ bool RtMidiBackend::OpenVirtualInput(const std::string& portName, InputHandler h
 
 bool RtMidiBackend::OpenVirtualOutput(const std::string& portName) {
     State& s = *state_;
-    std::lock_guard lock(s.outputMutex);
-    Close(s.output);
+    std::lock_guard opening(s.openMutex);
+    s.ReplaceOutput(nullptr);
     try {
         auto port = s.Make<RtMidiOut>();
         if (!port) return false;
         const unsigned before = port->errors.count;
         port->midi->openVirtualPort(portName);
         if (port->errors.count != before) return false;
-        s.output = std::move(port);
+        s.ReplaceOutput(std::move(port));
         return true;
     } catch (const std::exception& e) {
         s.Note(e.what());

@@ -154,13 +154,13 @@ void PatternEditor::SetLength(int section, int beats) {
 }
 
 bool PatternEditor::SetKitText(std::string_view text) {
-    const auto kit = RangeNumber(text, 1, kPatternMaxKit);
+    const auto kit = RangeNumber(text, kMinKit, kMaxKit);
     if (kit) attributes_.kit = *kit;
     return kit.has_value();
 }
 
-void PatternEditor::KitUp() { attributes_.kit = std::min(attributes_.kit + 1, kPatternMaxKit); }
-void PatternEditor::KitDown() { attributes_.kit = std::max(attributes_.kit - 1, 1); }
+void PatternEditor::KitUp() { attributes_.kit = std::min(attributes_.kit + 1, kMaxKit); }
+void PatternEditor::KitDown() { attributes_.kit = std::max(attributes_.kit - 1, kMinKit); }
 
 bool PatternEditor::SetChannelText(std::string_view text) {
     const auto channel = RangeNumber(text, 1, kPatternMaxChannel);

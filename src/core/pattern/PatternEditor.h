@@ -28,7 +28,6 @@ namespace veldo {
 
 inline constexpr std::string_view kPatternFileFilter = "Ptn File(*.ptn)|*.ptn||";
 inline constexpr std::string_view kPatternSaveName = "*.ptn";
-inline constexpr int kPatternMaxKit = 100;
 inline constexpr int kPatternMaxChannel = 16;
 inline constexpr int kPatternDefaultChannel = 10;
 // A paint drag adds a note each time the pointer is more than this far from the last one.

@@ -59,7 +59,7 @@ Bytes SerializePattern(const CPattern& pattern, const PatternAttributes& attribu
     w.u16le(static_cast<std::uint16_t>(kTicksPerBeat));
     w.u8(kPatternBeatUnitPower);
     w.u8(kPatternBeatsPerBar);
-    w.u16le(static_cast<std::uint16_t>(attributes.kit - 1));
+    w.u16le(PatternKitField(attributes.kit));
     w.u16le(0);
     w.u16le(0);
     w.padded(Trim(attributes.name), 8);

@@ -43,7 +43,7 @@ void TakeParsedPattern(const CPtnFile& file, CPattern& pattern, PatternAttribute
         }
     }
     attributes.length[kAFill] = attributes.length[kMainA];
-    attributes.kit = file.KitIndex() + 1;
+    attributes.kit = KitFromPatternField(file.KitIndex());
     attributes.name = TrimRight(file.Name());
 }
 

@@ -31,7 +31,8 @@ public:
     virtual std::optional<Pass> PassAfter(const Pass& done, bool loop,
                                           const PlaySettings& settings) = 0;
     // `current` from the elapsed count `nextElapsed` on, under changed settings (tempo,
-    // channel, note table), keeping the position in ticks. Nothing keeps `current` as it is.
+    // channel, note table) or changed content, keeping the position in ticks. Nothing keeps
+    // `current` as it is.
     virtual std::optional<Pass> Retime(const Pass& current, std::int64_t nextElapsed,
                                        const PlaySettings& settings) = 0;
 };

@@ -51,6 +51,11 @@ std::optional<Pass> PatternPassSource::PassAfter(const Pass&, bool loop,
 std::optional<Pass> PatternPassSource::Retime(const Pass& current, std::int64_t nextElapsed,
                                               const PlaySettings& settings) {
     if (!playing_) return std::nullopt;
+    if (auto latest = latest_.load(); latest != playing_) {
+        // The section was edited: the rest of the pass comes from the new snapshot.
+        playing_ = std::move(latest);
+        return ResumePatternPass(*playing_, current, nextElapsed, settings);
+    }
     return RetimePatternPass(*playing_, current, nextElapsed, settings);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The pattern player's source: the editor's latest snapshot of the shown section. The editor
-// hands a new snapshot after every edit from its own thread; the runner takes the latest at
-// each pass boundary (and at Play and seek), so an edit is heard from the next pass on and the
-// runner never waits for the editor.
+// hands a new snapshot after every edit from its own thread and tells the runner
+// (PlayerRunner::SourceChanged); the runner takes the latest at each pass boundary, at Play and
+// seek, and at once when told, so an edit is heard from where playing is and the runner never
+// waits for the editor.
 
 #include <atomic>
 #include <memory>

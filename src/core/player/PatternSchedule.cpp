@@ -46,7 +46,8 @@ std::uint32_t VolumeMessage(int volume) { return ShortMessage(0xB9, 0x0B, DataBy
 
 std::vector<std::uint32_t> PatternOpenMessages(const PlaySettings& settings) {
     const auto status = static_cast<std::uint8_t>(0xC0 + ClampChannel(settings.channel) - 1);
-    return {VolumeMessage(settings.volume), ShortMessage(status, DataByte(settings.kit - 1))};
+    return {VolumeMessage(settings.volume),
+            ShortMessage(status, DataByte(ClampKit(settings.kit) - 1))};
 }
 
 std::vector<std::uint32_t> PatternCloseMessages() {
@@ -60,13 +61,12 @@ std::uint32_t PatternNoteOn(const PlaySettings& settings, int pad, int velocity)
     return ShortMessage(status, DataByte(note), DataByte(velocity));
 }
 
-std::optional<Pass> BuildPatternPass(const PlaySection& section, const PlaySettings& settings,
-                                     std::uint32_t fromTick) {
-    if (!HasPadNotes(section)) return std::nullopt;
-    Pass pass;
-    pass.msPerTick = MsPerTick(settings.tempo);
-    pass.firstTick = fromTick;
-    pass.firstMs = MsOf(fromTick, pass.msPerTick);
+namespace {
+
+// Fills `pass` (its tempo and first elapsed count set) with the section's notes from its first
+// count on, and ends it where the section's last beat with a note ends: at once when no pad
+// track holds a note.
+void FillPass(const PlaySection& section, const PlaySettings& settings, Pass& pass) {
     for (int pad = 0; pad < CPatternSection::kPadTrackCount; ++pad) {
         const auto& notes = section.pads[static_cast<std::size_t>(pad)];
         for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -77,8 +77,38 @@ std::optional<Pass> BuildPatternPass(const PlaySection& section, const PlaySetti
         }
     }
     SortNotes(pass.notes);
-    pass.lastMs = std::max(pass.firstMs, LastElapsed(section, pass.msPerTick));
+    pass.lastMs = HasPadNotes(section)
+                      ? std::max(pass.firstMs, LastElapsed(section, pass.msPerTick))
+                      : pass.firstMs;
     DropNotesAfter(pass.notes, pass.lastMs);
+}
+
+}  // namespace
+
+std::optional<Pass> BuildPatternPass(const PlaySection& section, const PlaySettings& settings,
+                                     std::uint32_t fromTick) {
+    if (!HasPadNotes(section)) return std::nullopt;
+    Pass pass;
+    pass.msPerTick = MsPerTick(settings.tempo);
+    pass.firstTick = fromTick;
+    pass.firstMs = MsOf(fromTick, pass.msPerTick);
+    FillPass(section, settings, pass);
+    return pass;
+}
+
+Pass ResumePatternPass(const PlaySection& section, const Pass& current, std::int64_t nextElapsed,
+                       const PlaySettings& settings) {
+    Pass pass;
+    pass.index = current.index;
+    pass.msPerTick = MsPerTick(settings.tempo);
+    const double position = static_cast<double>(nextElapsed) / current.msPerTick;
+    pass.firstTick = static_cast<std::uint32_t>(std::max(0.0, position));
+    // At the same tempo the elapsed count goes on as it is: the notes not sent yet are exactly
+    // those of its millisecond and later.
+    pass.firstMs = pass.msPerTick == current.msPerTick
+                       ? nextElapsed
+                       : static_cast<std::int64_t>(position * pass.msPerTick);
+    FillPass(section, settings, pass);
     return pass;
 }
 

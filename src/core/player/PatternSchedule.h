@@ -37,6 +37,13 @@ std::optional<Pass> BuildPatternPass(const PlaySection& section, const PlaySetti
 std::optional<Pass> RetimePatternPass(const PlaySection& section, const Pass& current,
                                       std::int64_t nextElapsed, const PlaySettings& settings);
 
+// The rest of the pass that plays `current`, from the elapsed count `nextElapsed` on, built
+// anew from an edited `section` (and new settings): an edit to the section that plays is heard
+// from where playing is, not only from the next pass. The position in ticks stays; the notes at
+// or after it sound (also one just added); a pass whose section lost every note ends at once.
+Pass ResumePatternPass(const PlaySection& section, const Pass& current, std::int64_t nextElapsed,
+                       const PlaySettings& settings);
+
 // A run of `passes` passes with loop on, the first from `cursor`, closed after the last: what
 // the command line plays and exports. A section with nothing to play gives a plan without
 // passes (the run opens and closes at once, as Play does then).

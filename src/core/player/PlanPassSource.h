@@ -1,7 +1,11 @@
 #pragma once
-// A source that plays a fixed plan: its passes one after another, and with loop on the first
-// again after the last. What the command line plays, and the shape a song takes (one pass per
-// step, built when playing starts). Its timing is fixed: tempo changes wait for the next plan.
+// A source that plays a fixed plan: its passes one after another, `times` times over, and with
+// loop on the first again after the last. What the command line plays, and the shape a song
+// takes (one pass per step, built when playing starts). The plan holds one time through and
+// each pass is handed out when its turn comes, so playing a song ten thousand times takes no
+// more than playing it once. Its timing is fixed: tempo changes wait for the next plan.
+
+#include <algorithm>
 
 #include "player/PassSource.h"
 
@@ -9,7 +13,9 @@ namespace veldo {
 
 class PlanPassSource final : public PassSource {
 public:
-    explicit PlanPassSource(RunPlan plan) : plan_(std::move(plan)) {}
+    // `times` below 1 counts as 1. A pass's index is its place in the plan (a song's step).
+    explicit PlanPassSource(RunPlan plan, std::int64_t times = 1)
+        : plan_(std::move(plan)), times_(std::max<std::int64_t>(1, times)) {}
 
     const RunPlan& Plan() const { return plan_; }
 
@@ -30,6 +36,8 @@ public:
 
 private:
     RunPlan plan_;
+    std::int64_t times_;
+    std::int64_t time_ = 0;  // how many times through the plan have ended
 };
 
 }  // namespace veldo

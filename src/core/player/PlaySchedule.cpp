@@ -8,14 +8,15 @@
 
 namespace veldo {
 
-bool PlaySchedule(const RunPlan& plan, PlayerRunner::Sink sink, const std::atomic<bool>* cancel) {
+bool PlaySchedule(const RunPlan& plan, PlayerRunner::Sink sink, const std::atomic<bool>* cancel,
+                  std::int64_t times) {
     std::mutex mutex;
     std::condition_variable ended;
     bool stopped = false;
 
     PlaySettings settings;
     settings.tempo = plan.tempo;
-    PlayerRunner runner(std::move(sink), std::make_shared<PlanPassSource>(plan), settings);
+    PlayerRunner runner(std::move(sink), std::make_shared<PlanPassSource>(plan, times), settings);
     runner.SetOnStopped([&] {
         {
             std::lock_guard lock(mutex);

@@ -8,10 +8,11 @@
 
 namespace veldo {
 
-// Plays `plan` through `sink` and returns when its last message is sent: true then. When
-// `cancel` turns true first, playing stops at once (the sounding notes are released and the
-// plan's closing messages sent) and the answer is false.
+// Plays `plan` `times` times over through `sink` (as RepeatPlan lays it out, each pass made
+// when its turn comes) and returns when its last message is sent: true then. When `cancel`
+// turns true first, playing stops at once (the sounding notes are released and the plan's
+// closing messages sent) and the answer is false.
 bool PlaySchedule(const RunPlan& plan, PlayerRunner::Sink sink,
-                  const std::atomic<bool>* cancel = nullptr);
+                  const std::atomic<bool>* cancel = nullptr, std::int64_t times = 1);
 
 }  // namespace veldo

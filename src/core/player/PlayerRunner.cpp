@@ -67,6 +67,7 @@ void PlayerRunner::SetVolume(int volume) {
 
 void PlayerRunner::SetChannel(int channel) { Post({Kind::kChannel, ClampChannel(channel)}); }
 void PlayerRunner::SetKit(int kit) { Post({Kind::kKit, kit}); }
+void PlayerRunner::SourceChanged() { Post({Kind::kSource}); }
 
 void PlayerRunner::SetNoteTable(const NoteTable& table) {
     Command command{Kind::kTable};
@@ -189,7 +190,15 @@ void PlayerRunner::RunDue(Clock::time_point now) {
         const auto due = timeline_->NextDueMs();
         if (!due || runStart_ + std::chrono::milliseconds(*due) > now) return;
         out.clear();
-        const RunTimeline::Step step = timeline_->Advance(out);
+        // Lateness is judged when the message's turn comes, after the sends before it, which
+        // may have blocked.
+        const std::int64_t dropBefore =
+            std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - runStart_ -
+                                                         std::chrono::milliseconds(kLateNoteOnMs))
+                .count();
+        const std::uint64_t droppedBefore = timeline_->DroppedNoteOns();
+        const RunTimeline::Step step = timeline_->Advance(out, dropBefore);
+        dropped_.fetch_add(timeline_->DroppedNoteOns() - droppedBefore);
         Send(out, runStart_);
         if (step != RunTimeline::Step::kPassEnded) continue;
         auto next = source_->PassAfter(timeline_->CurrentPass(), loop_.load(), settings_);
@@ -236,6 +245,9 @@ void PlayerRunner::Apply(const Command& command, Clock::time_point now) {
             break;
         case Kind::kTable:
             settings_.table = command.table;
+            Retime(now);
+            break;
+        case Kind::kSource:
             Retime(now);
             break;
         case Kind::kKit:

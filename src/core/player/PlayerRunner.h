@@ -81,6 +81,9 @@ public:
     void SetNoteTable(const NoteTable& table);
     // Sent when the next run opens.
     void SetKit(int kit);
+    // The source's content changed (an edit of the section that plays): while playing, the rest
+    // of the pass is taken from it at once (PassSource::Retime).
+    void SourceChanged();
     // Called on the runner's thread when playing stops on its own (the end of a pass without
     // loop, or nothing to play); it must not wait for the runner (no Sync).
     void SetOnStopped(std::function<void()> callback);
@@ -94,6 +97,9 @@ public:
     std::uint32_t CursorTicks() const;
     // The index of the pass playing (a song's step).
     int PassIndex() const { return anchor_.load()->passIndex; }
+    // The note-ons dropped because they were more than kLateNoteOnMs late when their turn
+    // came, over every run so far.
+    std::uint64_t DroppedNoteOns() const { return dropped_.load(); }
     // Whether the system (or the broker) granted real-time priority.
     bool Realtime() const { return realtime_.load(); }
     // The runner thread's kernel id (measurements).
@@ -103,7 +109,18 @@ public:
     void Sync();
 
 private:
-    enum class Kind { kToggle, kStop, kSeek, kHold, kTempo, kVolume, kChannel, kKit, kTable };
+    enum class Kind {
+        kToggle,
+        kStop,
+        kSeek,
+        kHold,
+        kTempo,
+        kVolume,
+        kChannel,
+        kKit,
+        kTable,
+        kSource
+    };
     // What the cursor is worked out from: a fixed tick, or the pass playing and when its first
     // elapsed count was due.
     struct CursorAnchor {
@@ -159,6 +176,7 @@ private:
     std::atomic<int> volume_;
     std::atomic<std::shared_ptr<const CursorAnchor>> anchor_;
     std::atomic<bool> realtime_{false};
+    std::atomic<std::uint64_t> dropped_{0};
     std::atomic<long> threadId_{0};
 
     // The runner thread's own.

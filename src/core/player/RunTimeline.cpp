@@ -52,12 +52,17 @@ std::optional<std::int64_t> RunTimeline::NextDueMs() const {
     return due;
 }
 
-RunTimeline::Step RunTimeline::Advance(std::vector<ScheduledMessage>& out) {
+RunTimeline::Step RunTimeline::Advance(std::vector<ScheduledMessage>& out,
+                                       std::int64_t dropBeforeMs) {
     const auto due = NextDueMs();
     if (!due) return Step::kIdle;
     if (NoteDueMs() == due) {
         while (NoteDueMs() == due) {
             const PassNote& note = pass_->notes[nextNote_++];
+            if (*due < dropBeforeMs && IsSoundingNoteOn(note.message)) {
+                ++dropped_;
+                continue;
+            }
             const std::int64_t tick =
                 passOriginTick_ + (static_cast<std::int64_t>(note.tick) - pass_->firstTick);
             Emit(*due, tick, note.message, out);

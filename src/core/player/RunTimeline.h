@@ -9,6 +9,7 @@
 // in the same millisecond, and one that sounds just after waits a whole period.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -44,8 +45,12 @@ public:
 
     // Carries out what is due at NextDueMs(), one kind at a time in the order above. After
     // kPassEnded the owner begins the next pass one millisecond later or closes the run at
-    // that millisecond.
-    Step Advance(std::vector<ScheduledMessage>& out);
+    // that millisecond. Note-ons due before `dropBeforeMs` are late: they are dropped (not
+    // sent, nothing to release) and counted; the pure scheduler never gives one.
+    Step Advance(std::vector<ScheduledMessage>& out,
+                 std::int64_t dropBeforeMs = std::numeric_limits<std::int64_t>::min());
+    // The note-ons dropped as late so far.
+    std::uint64_t DroppedNoteOns() const { return dropped_; }
 
     // The elapsed count the pass processes next, once everything due up to run ms `doneMs` has
     // been carried out. Only while HasPass().
@@ -80,6 +85,7 @@ private:
     std::vector<std::uint32_t> queue_;
     std::int64_t queuedSinceMs_ = 0;
     std::int64_t lastTick_ = 0;
+    std::uint64_t dropped_ = 0;
 };
 
 // Lays out a whole plan: opens at ms 0, plays the passes one after another (each starts one

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keymap/NoteTable.h"
+#include "pattern/PatternAttributes.h"
 
 namespace veldo {
 
@@ -19,14 +20,12 @@ inline constexpr int kMinChannel = 1;
 inline constexpr int kMaxChannel = 16;
 inline constexpr int kDefaultChannel = 10;
 inline constexpr int kMaxVolume = 127;
-inline constexpr int kMinKit = 1;
-inline constexpr int kMaxKit = 100;
 
 // What a pass is built with. Values outside their ranges are brought into them where used.
 struct PlaySettings {
     int tempo = kDefaultTempo;      // beats per minute, 20 to 255
     int channel = kDefaultChannel;  // MIDI channel of the notes, 1 to 16
-    int kit = kMinKit;              // 1 to 100, sent as program kit - 1 when a run opens
+    int kit = kMinKit;              // 1 to 128, sent as program kit - 1 when a run opens
     int volume = kMaxVolume;        // 0 to 127, sent as controller 11 on channel 10
     NoteTable table{};              // pad index -> MIDI note
 };
@@ -57,6 +56,11 @@ constexpr std::uint32_t ReleaseOf(std::uint32_t noteOn) { return noteOn & 0xFFFF
 constexpr bool IsSoundingNoteOn(std::uint32_t message) {
     return (message & 0xF0u) == 0x90u && ((message >> 16) & 0xFFu) != 0;
 }
+
+// A note-on due more than this long ago when its turn comes (the player thread was held up: a
+// send that blocked, a busy machine) is dropped rather than sent late with the ones after it:
+// a burst of late notes sounds worse than the few that are missing. Note-offs always go out.
+inline constexpr int kLateNoteOnMs = 30;
 
 // 60000 / tempo x 1 / 192 in double precision: 3.125 ms at 100 beats per minute.
 double MsPerTick(int tempo);

@@ -1,11 +1,14 @@
 #include "synth/DrumMessages.h"
 
+#include "player/Schedule.h"
+
 namespace veldo {
 
 DrumEvent DrumEventOf(std::uint32_t packed) {
     const unsigned status = packed & 0xFFu;
-    const int data1 = static_cast<int>((packed >> 8) & 0x7Fu);
-    const int data2 = static_cast<int>((packed >> 16) & 0x7Fu);
+    // Data bytes of 128 and more are taken as the MIDI port and the MIDI file take them.
+    const int data1 = DataByte(static_cast<int>((packed >> 8) & 0xFFu));
+    const int data2 = DataByte(static_cast<int>((packed >> 16) & 0xFFu));
     switch (status & 0xF0u) {
         case 0x90u:
             if (data2 == 0) return {};

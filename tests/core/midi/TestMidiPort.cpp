@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +156,42 @@ TEST(MidiPort, AFailedOpenLeavesTheOutputClosed) {
     EXPECT_TRUE(backend.sysex.empty());
 }
 
+TEST(MidiPort, TheOutputNeedsReopeningOnceItsDevicesChanged) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> now;  // the outputs listed after it was opened as Module, Synth
+        bool reopen;
+    };
+    const Case cases[] = {
+        {"nothing changed", {"Module", "Synth"}, false},
+        {"the module unplugged", {"Synth"}, true},
+        {"plugged back under another number", {"Module 2", "Synth"}, true},
+        {"another device came", {"Module", "Synth", "Keys"}, true},
+        {"the devices changed places", {"Synth", "Module"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingBackend backend;
+        backend.outputs = {"Module", "Synth"};
+        MidiPort port(backend);
+        EXPECT_TRUE(port.OutputNeedsReopen());  // nothing open yet
+        ASSERT_TRUE(port.OpenOutput(0));
+        EXPECT_FALSE(port.OutputNeedsReopen());
+        backend.outputs = c.now;
+        EXPECT_EQ(port.OutputNeedsReopen(), c.reopen);
+        // Opened again among the devices of now, it plays on as it is.
+        ASSERT_TRUE(port.OpenOutput(0));
+        EXPECT_FALSE(port.OutputNeedsReopen());
+    }
+    // A port the MIDI system no longer has open (its server went away) needs opening too.
+    RecordingBackend backend;
+    backend.outputs = {"Module"};
+    MidiPort port(backend);
+    ASSERT_TRUE(port.OpenOutput(0));
+    backend.CloseOutput();
+    EXPECT_TRUE(port.OutputNeedsReopen());
+}
+
 TEST(MidiPort, CloseOutputSucceedsWhetherOrNotAnythingWasOpen) {
     RecordingBackend backend;
     backend.outputs = Devices("Out", 1);
@@ -165,6 +203,46 @@ TEST(MidiPort, CloseOutputSucceedsWhetherOrNotAnythingWasOpen) {
     EXPECT_TRUE(port.CloseOutput());
     EXPECT_FALSE(port.IsOutputOpen());
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"open 0", "close"}));
+}
+
+// The players' sends go on while the output is being opened on another thread (under JACK
+// that takes a good while): nothing the opening holds is needed by a short send.
+TEST(MidiPort, ShortSendsGoOnWhileTheOutputIsBeingOpened) {
+    class SlowOpening : public RecordingBackend {
+    public:
+        bool OpenOutput(unsigned index) override {
+            std::unique_lock lock(mutex);
+            opening = true;
+            changed.notify_all();
+            // Held open until the test has sent, or a generous limit.
+            sentWhileOpening =
+                changed.wait_for(lock, std::chrono::seconds(20), [this] { return sent; });
+            return RecordingBackend::OpenOutput(index);
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool opening = false;
+        bool sent = false;
+        bool sentWhileOpening = false;
+    };
+    SlowOpening backend;
+    backend.outputs = Devices("Out", 1);
+    MidiPort port(backend);
+    std::thread opener([&port] { port.OpenOutput(0); });
+    {
+        std::unique_lock lock(backend.mutex);
+        ASSERT_TRUE(backend.changed.wait_for(lock, std::chrono::seconds(20),
+                                             [&] { return backend.opening; }));
+    }
+    port.SendShortMessage(0x649099);
+    {
+        std::lock_guard lock(backend.mutex);
+        backend.sent = true;
+    }
+    backend.changed.notify_all();
+    opener.join();
+    EXPECT_TRUE(backend.sentWhileOpening);
+    EXPECT_EQ(backend.shorts, (std::vector<std::uint32_t>{0x649099}));
 }
 
 TEST(MidiPort, SendLongNeverReachesTheBackendWhileTheOutputIsClosed) {

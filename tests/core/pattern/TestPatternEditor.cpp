@@ -217,16 +217,21 @@ TEST_F(PatternEditorTest, KitAndChannelFieldsTakeNumbersInRange) {
         bool kit;
         bool channel;
     };
-    const Case cases[] = {{"1", true, true},    {"16", true, true},    {"17", true, false},
-                          {"100", true, false}, {"101", false, false}, {"0", false, false},
-                          {"", false, false},   {"-1", false, false},  {"9x", false, false}};
+    // Kits run to 128, the programs a program change selects (see ClampKit).
+    const Case cases[] = {{"1", true, true},     {"16", true, true},   {"17", true, false},
+                          {"100", true, false},  {"101", true, false}, {"128", true, false},
+                          {"129", false, false}, {"0", false, false},  {"", false, false},
+                          {"-1", false, false},  {"9x", false, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(editor.SetKitText(c.text), c.kit) << c.text;
         EXPECT_EQ(editor.SetChannelText(c.text), c.channel) << c.text;
     }
     editor.SetKitText("100");
     editor.KitUp();
-    EXPECT_EQ(editor.Kit(), 100);
+    EXPECT_EQ(editor.Kit(), 101);
+    editor.SetKitText("128");
+    editor.KitUp();
+    EXPECT_EQ(editor.Kit(), 128);
     editor.SetKitText("1");
     editor.KitDown();
     EXPECT_EQ(editor.Kit(), 1);

@@ -284,6 +284,45 @@ TEST(PatternRun, NoteOffGridRunsOnAcrossPasses) {
     EXPECT_EQ(run.endMs, 152);
 }
 
+TEST(RunTimeline, LateNoteOnsAreDroppedAndCountedWhileNoteOffsGoOut) {
+    // The player's clock stands at `now` each time the timeline is advanced: a held-up thread
+    // reaches the note-ons of 0 and 10 ms at 20 (on time enough) and those of 40 and 45 ms at
+    // 80 (more than 30 ms late); the one of 90 ms comes on time again.
+    Pass pass;
+    pass.lastMs = 200;
+    pass.notes = {{0, 0, 0, NoteOn10(0, 1)},
+                  {10, 0, 1, NoteOn10(1, 2)},
+                  {40, 0, 2, NoteOn10(2, 3)},
+                  {45, 0, 3, NoteOn10(3, 4)},
+                  {90, 0, 4, NoteOn10(4, 5)}};
+    RunTimeline timeline(75);
+    timeline.BeginPass(pass, 0);
+    std::vector<ScheduledMessage> out;
+    const auto advanceAt = [&](std::int64_t now) {
+        while (const auto due = timeline.NextDueMs()) {
+            if (*due > now) return;
+            timeline.Advance(out, now - kLateNoteOnMs);
+        }
+    };
+    advanceAt(20);
+    advanceAt(80);
+    advanceAt(95);
+    EXPECT_EQ(timeline.DroppedNoteOns(), 2u);
+    // The note-offs of the notes that sounded go out on the grid (at 75, late themselves);
+    // the dropped notes have nothing to release.
+    EXPECT_EQ(test::MessagesOf(out),
+              (std::vector<std::uint32_t>{NoteOn10(0, 1), NoteOn10(1, 2), ReleaseOf(NoteOn10(0, 1)),
+                                          ReleaseOf(NoteOn10(1, 2)), NoteOn10(4, 5)}));
+    // Exactly 30 ms late is not late enough to drop.
+    RunTimeline edge(75);
+    edge.BeginPass(pass, 0);
+    out.clear();
+    const std::int64_t now = 30;
+    edge.Advance(out, now - kLateNoteOnMs);
+    EXPECT_EQ(edge.DroppedNoteOns(), 0u);
+    EXPECT_EQ(test::MessagesOf(out), (std::vector<std::uint32_t>{NoteOn10(0, 1)}));
+}
+
 TEST(PatternRetime, KeepsTheTickAndMovesTheRestToTheNewTempo) {
     const PlaySection section = MakeSection({{0, 0}, {1, 96}, {2, 192}});
     const auto pass = BuildPatternPass(section, MakeSettings(100), 0);

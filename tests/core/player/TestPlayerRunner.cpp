@@ -18,6 +18,7 @@
 #include "player/PlaySchedule.h"
 #include "player/PlayerRunner.h"
 #include "player/RunTimeline.h"
+#include "player/SongSchedule.h"
 #include "player/ThreadPriority.h"
 
 namespace veldo {
@@ -197,6 +198,33 @@ TEST(PlayerRunner, LoopTakesTheLatestSectionAtEachPass) {
               PatternCloseMessages());
 }
 
+TEST(PlayerRunner, AnEditOfThePlayingSectionIsHeardFromWherePlayingIs) {
+    // 100 BPM, loop off, so there is no next pass that could sound the edit instead: the first
+    // note sounds, then the section is edited while the cursor is in beat 0.
+    Player p(MakeSection({{0, 0}, {1, 767}}), 100);
+    p.runner.TogglePlay();
+    ASSERT_TRUE(p.sink.WaitForMessage(NoteOn10(0, 100)));
+    ASSERT_TRUE(WaitForCursor(p.runner, 2));
+    // A note added ahead of the cursor (tick 384, 1200 ms in), one added behind it (tick 0) and
+    // the last one removed.
+    p.source->SetSection(
+        std::make_shared<const PlaySection>(MakeSection({{0, 0}, {3, 0}, {2, 384}})));
+    p.runner.SourceChanged();
+    ASSERT_TRUE(p.stop.Wait());
+
+    const std::vector<Received> received = p.sink.Take();
+    std::vector<std::pair<std::uint32_t, std::int64_t>> ons;
+    for (const Received& r : received)
+        if (IsSoundingNoteOn(r.message))
+            ons.push_back({r.message, MsBetween(received[0].due, r.due)});
+    EXPECT_EQ(ons, (std::vector<std::pair<std::uint32_t, std::int64_t>>{{NoteOn10(0, 100), 0},
+                                                                        {NoteOn10(2, 100), 1200}}));
+    // The pass now ends with the edited section's last beat: beat 2 ends 1800 ms in (the old
+    // section's beat 3 at 2400).
+    EXPECT_EQ(MsBetween(received[0].due, received.back().due), 1800);
+    ExpectAllReleased(p.sink.Messages());
+}
+
 TEST(PlayerRunner, NothingToPlayOpensClosesAndStops) {
     Player p(PlaySection{}, 100);
     p.runner.TogglePlay();
@@ -348,6 +376,44 @@ TEST(PlayerRunner, APlanLoopsFromItsLastPassToItsFirstWithoutAGap) {
     EXPECT_EQ(std::vector(ons.begin(), ons.begin() + 5), expected);
 }
 
+TEST(PlayerRunner, ASendThatBlocksDropsTheLateNoteOnsNotTheirNoteOffs) {
+    // 255 BPM: the notes are due at 0, 29, 58 and 220 ms. The port blocks the first note-on's
+    // send for 100 ms, as a port being opened elsewhere or a full buffer does: the notes of 29
+    // and 58 ms are then more than 30 ms late and are dropped instead of going out in a burst.
+    const PlaySection section = MakeSection({{0, 0}, {1, 24}, {2, 48}, {3, 180}});
+    RecordingSink sink;
+    const PlayerRunner::TimedSink record = sink.Sink();
+    bool blocked = false;
+    StopFlag stop;  // outlives the runner, whose thread raises it
+    PlayerRunner runner(
+        [&](std::uint32_t message, Clock::time_point due) {
+            if (IsSoundingNoteOn(message) && !blocked) {
+                blocked = true;
+                std::this_thread::sleep_until(due + 100ms);
+            }
+            record(message, due);
+        },
+        std::make_shared<PatternPassSource>(std::make_shared<const PlaySection>(section)),
+        MakeSettings(255));
+    runner.SetOnStopped(stop.Callback());
+    runner.TogglePlay();
+    ASSERT_TRUE(stop.Wait());
+
+    const std::vector<std::uint32_t> messages = sink.Messages();
+    EXPECT_EQ(Count(messages, NoteOn10(0, 100)), 1);
+    EXPECT_EQ(Count(messages, NoteOn10(1, 100)), 0);
+    EXPECT_EQ(Count(messages, NoteOn10(2, 100)), 0);
+    // Every note that sounded is released, and the count tells exactly what was left out (on
+    // a very busy machine the last note may be late as well).
+    ExpectAllReleased(messages);
+    const auto sounded = static_cast<std::uint64_t>(
+        std::count_if(messages.begin(), messages.end(), IsSoundingNoteOn));
+    EXPECT_EQ(runner.DroppedNoteOns() + sounded, 4u);
+    EXPECT_GE(runner.DroppedNoteOns(), 2u);
+    EXPECT_EQ(std::vector<std::uint32_t>(messages.end() - 3, messages.end()),
+              PatternCloseMessages());
+}
+
 TEST(PlayerRunner, DestroyingWhilePlayingCloses) {
     RecordingSink sink;
     {
@@ -416,6 +482,23 @@ TEST(PlaySchedule, PlaysThePlanAsItsScheduleSays) {
     }));
     std::lock_guard lock(mutex);
     EXPECT_EQ(sent, test::MessagesOf(ScheduleRun(plan).messages));
+}
+
+TEST(PlaySchedule, PlaysOneTimeThroughTimesOverAsRepeatPlanLaysItOut) {
+    const RunPlan once = PatternRunPlan(MakeSection({{0, 0, 90}, {2, 0, 80}, {2, 191, 70}}),
+                                        MakeSettings(255), 0, 1);
+    std::vector<std::uint32_t> sent;
+    std::mutex mutex;
+    EXPECT_TRUE(PlaySchedule(
+        once,
+        [&](std::uint32_t m) {
+            std::lock_guard lock(mutex);
+            sent.push_back(m);
+        },
+        nullptr, 3));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sent, test::MessagesOf(ScheduleRun(RepeatPlan(once, 3)).messages));
+    EXPECT_EQ(Count(sent, NoteOn10(2, 80)), 3);
 }
 
 TEST(PlaySchedule, CancelStopsAndCloses) {

@@ -274,6 +274,41 @@ TEST_F(SongScheduleTest, WithLoopTheFirstStepFollowsTheLastWithoutAGap) {
     EXPECT_EQ(onsets, (std::vector<std::int64_t>{0, 601, 1202, 1803}));
 }
 
+TEST(PlanPassSource, HandsOutEachTimeThroughAsPlayingReachesIt) {
+    // Two steps, a billion times over: the source holds the two and hands out the next pass
+    // only when asked for it, in the order RepeatPlan lays out.
+    RunPlan plan;
+    Pass first;
+    first.lastMs = 20;
+    first.notes = {{0, 0, 0, ShortMessage(0x99, 36, 1)}};
+    Pass second = first;
+    second.index = 1;
+    second.notes = {{0, 0, 0, ShortMessage(0x99, 37, 2)}};
+    plan.passes = {first, second};
+    const PlaySettings settings;
+
+    PlanPassSource endless(plan, 1'000'000'000);
+    EXPECT_EQ(endless.Plan().passes.size(), 2u);
+    std::optional<Pass> pass = endless.PassFrom(0, settings);
+    for (int k = 0; k < 10'000; ++k) {
+        ASSERT_TRUE(pass) << k;
+        ASSERT_EQ(*pass, plan.passes[static_cast<std::size_t>(k % 2)]) << k;
+        pass = endless.PassAfter(*pass, false, settings);
+    }
+
+    // Three times: six passes, then the end, or with loop on the first step again.
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        PlanPassSource thrice(plan, 3);
+        std::vector<int> steps;
+        for (auto p = thrice.PassFrom(0, settings); p && steps.size() < 8;
+             p = thrice.PassAfter(*p, loop, settings))
+            steps.push_back(p->index);
+        EXPECT_EQ(steps, loop ? (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1})
+                              : (std::vector<int>{0, 1, 0, 1, 0, 1}));
+    }
+}
+
 TEST_F(SongScheduleTest, AMissingPatternFileRefusesTheStart) {
     ASSERT_TRUE(test::WritePattern(dir.path(), 1, EverySection()));
     RunPlan plan;

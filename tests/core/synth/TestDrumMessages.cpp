@@ -30,6 +30,11 @@ TEST(DrumMessages, EachMessageActsAsOnTheModule) {
         {"main volume is not the module's", ShortMessage(0xB9, 7, 20), {}},
         {"program change: one drum kit", ShortMessage(0xC9, 5), {}},
         {"pitch bend", ShortMessage(0xE9, 0, 64), {}},
+        // Data bytes of 128 and more: the one clamp of every path (DataByte), not a mask.
+        {"velocity 128", ShortMessage(0x99, 38, 128), {DrumAction::kStrike, 38, 127}},
+        {"velocity 200", ShortMessage(0x99, 38, 200), {DrumAction::kStrike, 38, 127}},
+        {"note 140", ShortMessage(0x99, 140, 100), {DrumAction::kStrike, 127, 100}},
+        {"controller 139 is not volume", ShortMessage(0xB9, 139, 90), {}},
     };
     for (const Case& c : cases) EXPECT_EQ(DrumEventOf(c.message), c.expected) << c.what;
 }
