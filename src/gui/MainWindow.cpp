@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -87,7 +88,10 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(ToQt(msg::kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/icons/veldo.svg")));
-    resize(1280, 800);
+    // As large as it is meant to be, but never larger than the screen it opens on.
+    QSize size(1280, 800);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
     storedMidiIn_ = app_.settings.midiIn;
@@ -190,6 +194,8 @@ QWidget* MainWindow::MakePage(int index) {
         auto* page = new DeviceFilePageWidget(
             ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
+        page->SetSplitSizes(
+            ReadPageSplit(app_.profile, keys::kPageSplitKeys[static_cast<std::size_t>(index)]));
         if (index == kPatternPage) {
             auto* editor = new PatternEditorWidget(app_);
             page->SetEditor(editor);
@@ -465,6 +471,10 @@ bool MainWindow::WriteSettingsAtExitNow() {
     pages.songFiles = localPaths(kSongPage);
     pages.kitFiles = localPaths(kKitPage);
     pages.mapFiles = localPaths(kConfigurationPage);
+    for (int index = kPatternPage; index <= kConfigurationPage; ++index) {
+        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)])
+            pages.pageSplits[static_cast<std::size_t>(index)] = page->SplitSizes();
+    }
     pages.folderForPlaySongs = ReadFolderForPlaySongs(app_.profile, app_.programFolder);
     if (backupPage_) {
         const BackupPage& backup = backupPage_->Logic();

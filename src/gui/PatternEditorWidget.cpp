@@ -298,6 +298,9 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
                         &PatternEditorWidget::ExportMidi);
     midiFile_->setMenu(midiMenu);
     for (auto* b : {fresh, open, save, midiFile_}) layout->addWidget(b);
+    fresh->setObjectName(QStringLiteral("New"));
+    open->setObjectName(QStringLiteral("Open"));
+    save->setObjectName(QStringLiteral("Save"));
     layout->addSpacing(12);
 
     paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
@@ -329,6 +332,12 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         ModelChanged();
     });
     for (auto* b : {paint_, zoom_, undo_, redo_}) layout->addWidget(b);
+    // The row fits a window 1280 pixels wide beside the function bar: the file and history
+    // commands show their icons alone, their captions in the tips and to screen readers.
+    for (QToolButton* b : {fresh, open, save, midiFile_, undo_, redo_}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAccessibleName(b->text());
+    }
     layout->addSpacing(12);
 
     play_ = ToolButton(caption::kPlay,

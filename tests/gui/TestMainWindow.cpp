@@ -23,13 +23,14 @@
 #include "PageView.h"
 #include "PathSettingDialog.h"
 #include "common/FileIo.h"
+#include "common/Messages.h"
 #include "keymap/KeyMapping.h"
 #include "keymap/NoteTable.h"
+#include "kit/Kit.h"
 #include "kit/KitFile.h"
 #include "midi/LoopbackMidi.h"
-#include "common/Messages.h"
-#include "kit/Kit.h"
 #include "pattern/PatternLoad.h"
+#include "settings/Settings.h"
 #include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
 #include "song/SongFile.h"
@@ -317,6 +318,17 @@ void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile() {
     p.app().settings.isRemKitFiles = rememberKits;
     ShowActive(p);
 
+    // Each page shown keeps how its lists and editor share it.
+    std::string windowSection;
+    for (int page = kPatternPage; page <= kConfigurationPage; ++page) {
+        const std::vector<int> split = DevicePage(p, page)->SplitSizes();
+        if (split.empty()) continue;
+        QCOMPARE(split.size(), std::size_t{2});
+        windowSection += std::string(keys::kPageSplitKeys[static_cast<std::size_t>(page)]) + "=" +
+                         std::to_string(split[0]) + "," + std::to_string(split[1]) + "\n";
+    }
+    QVERIFY(!windowSection.empty());
+
     p.dialogs.AnswerYesNo(true);
     QVERIFY(p.window->close());
     const std::string home = p.home.path();
@@ -334,7 +346,7 @@ void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile() {
         "Upload/Map/Config001.map\nFolderForPlaySongs=" + home +
         "Upload/Ptn/\n\n"
         "[Backup]\nIsCustom=0\nSaveFolder=" +
-        home + "Backup/\nDisplayIndex=0\n";
+        home + "Backup/\nDisplayIndex=0\n\n[Window]\n" + windowSection;
     QCOMPARE(ReadText(p.ini()), expected);
     // Asked once: the window closes without a second question.
     QCOMPARE(p.dialogs.Questions().size(), std::size_t{1});
