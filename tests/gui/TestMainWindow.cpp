@@ -22,6 +22,8 @@
 #include "MidiDeviceDialog.h"
 #include "PageView.h"
 #include "PathSettingDialog.h"
+#include "PatternEditorWidget.h"
+#include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "keymap/KeyMapping.h"
@@ -82,6 +84,7 @@ private slots:
     void firstRunOnAnEmptyFolder();
     void dataFoldersAreCreatedBelowAnExistingUploadFolder();
     void menusCarryTheirCaptionsAndKeys();
+    void editMenuNamesThePatternEditorsStepAndTakesIt();
     void functionBarSwitchesPagesWhichKeepTheirState();
     void spaceTogglesPlaybackOnlyOnThePatternPage();
     void ctrlKeysOpenTheOptionDialogsFromAnyPage();
@@ -110,7 +113,9 @@ void TestMainWindow::firstRunOnAnEmptyFolder() {
     const Settings& s = p.app().settings;
     const std::string home = p.home.path();
 
-    QCOMPARE(p.window->windowTitle(), QStringLiteral("VELDO PRO VORER RODUVUDEZ"));
+    // The title carries "[*]", where Qt shows the unsaved mark; nothing is unsaved yet.
+    QCOMPARE(p.window->windowTitle(), QStringLiteral("VELDO PRO VORER RODUVUDEZ[*]"));
+    QVERIFY(!p.window->isWindowModified());
     QCOMPARE(s.patternFolder, home + "Upload/Ptn/");
     QCOMPARE(s.kitFolder, home + "Upload/Kit/");
     QCOMPARE(s.songFolder, home + "Upload/Song/");
@@ -149,6 +154,9 @@ void TestMainWindow::menusCarryTheirCaptionsAndKeys() {
     p.Start();
     const QStringList expected = {"&File",
                                   "  Exit(&X)",
+                                  "&Edit",
+                                  "  Undo\tCtrl + Z",
+                                  "  Redo\tCtrl + Shift + Z",
                                   "&View",
                                   "  Status(&S)",
                                   "  &Function Bar",
@@ -166,6 +174,40 @@ void TestMainWindow::menusCarryTheirCaptionsAndKeys() {
     QCOMPARE(p.window->FunctionBarAction()->statusTip(),
              QStringLiteral("Show/Hide the left side function bar"));
     QVERIFY(p.window->StatusBarAction()->isChecked());
+}
+
+void TestMainWindow::editMenuNamesThePatternEditorsStepAndTakesIt() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    auto* editor = qobject_cast<PatternEditorWidget*>(DevicePage(p, kPatternPage)->Editor());
+    QVERIFY(editor);
+    QMenu* menu = p.window->UndoAction()->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu*>(p.window->UndoAction()->associatedObjects().first());
+    QVERIFY(menu);
+    const auto open = [&] { emit menu->aboutToShow(); };
+
+    open();
+    QVERIFY(!p.window->UndoAction()->isEnabled());
+    veldo::test::Type(editor->LengthField(), QStringLiteral("7"));
+    open();
+    QCOMPARE(p.window->UndoAction()->text(), QStringLiteral("Undo Length\tCtrl + Z"));
+    QVERIFY(p.window->UndoAction()->isEnabled());
+    p.window->UndoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("1"));
+    open();
+    QCOMPARE(p.window->RedoAction()->text(), QStringLiteral("Redo Length\tCtrl + Shift + Z"));
+    p.window->RedoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("7"));
+
+    // Another page's menu has nothing of the pattern's to undo.
+    p.window->SelectPage(kKitPage);
+    open();
+    QCOMPARE(p.window->UndoAction()->text(), QStringLiteral("Undo\tCtrl + Z"));
+    QVERIFY(!p.window->UndoAction()->isEnabled());
+    p.window->UndoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("7"));
 }
 
 void TestMainWindow::functionBarSwitchesPagesWhichKeepTheirState() {
