@@ -233,6 +233,8 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     auto* nameLabel = new QLabel(QString::fromLatin1(caption::kName), row);
     name_ = new QLineEdit(row);
     name_->setObjectName(QStringLiteral("PatternName"));
+    // On a narrow window the name still shows a few letters.
+    name_->setMinimumWidth(FieldWidth(name_, QChar('M'), 5));
     nameLabel->setBuddy(name_);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         logic_.SetName(text.toStdString());

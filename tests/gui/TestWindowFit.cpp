@@ -63,6 +63,9 @@ private slots:
 void TestWindowFit::minimumSizeFitsTheSmallestScreen() {
     GuiProgram p;
     ShowAt(p, kLaptop);
+    // The run CMake makes at twice the scale is one.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(p.window->devicePixelRatio(), qgetenv("QT_SCALE_FACTOR").toDouble());
     // Whichever page is shown: the stack is as large as its largest page.
     for (int page = 0; page < kPageCount; ++page) {
         p.window->SelectPage(page);
