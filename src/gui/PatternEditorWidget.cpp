@@ -508,8 +508,8 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
         app_.dialogs.ShowMessage(report + status.message());
         return;
     }
-    // A new pattern with nothing done to it yet (no file, nothing to undo: no notes) takes the
-    // file's tempo, as a new pattern file does.
+    // A new pattern with nothing done to it yet (no file, no change since New) takes the file's
+    // tempo, as a new pattern file does.
     const bool fresh = logic_.FilePath().empty() && !logic_.IsModified();
     runner_->Stop();
     if (!logic_.ReplaceShownSection(import.section)) return;
