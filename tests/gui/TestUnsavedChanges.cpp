@@ -273,7 +273,7 @@ void TestUnsavedChanges::closingTheWindowAsksForEachEditorWithUnsavedChanges() {
     QMetaObject::invokeMethod(kitWidget, "Edit", Q_ARG(QString, ToQt(files + "Kit001.kit")));
     Type(Editors()[2].nameField(kitWidget), QStringLiteral("Edited"));
     p.window->SelectPage(kSongPage);
-    const std::string iniBefore = ReadWholeFile(p.ini()) ? "there" : "none";
+    const auto iniBefore = ReadWholeFile(p.ini());
 
     // Cancel at the first question: the window stays, with both edits.
     p.dialogs.AnswerYesNo(true);
@@ -282,7 +282,7 @@ void TestUnsavedChanges::closingTheWindowAsksForEachEditorWithUnsavedChanges() {
     QVERIFY(p.window->isVisible());
     QCOMPARE(p.window->CurrentPage(), int(kPatternPage));  // the question shows its page
     QVERIFY(Modified(patternWidget) && Modified(kitWidget));
-    QCOMPARE(ReadWholeFile(p.ini()) ? "there" : "none", iniBefore);
+    QVERIFY(ReadWholeFile(p.ini()) == iniBefore);  // the settings are written only at the end
 
     // Save the pattern, drop the kit: the program ends.
     p.dialogs.Clear();
@@ -294,7 +294,7 @@ void TestUnsavedChanges::closingTheWindowAsksForEachEditorWithUnsavedChanges() {
                                                                   "Save changes to Kit001.kit?"}));
     QCOMPARE(Editors()[0].storedName(files + "Ptn001.ptn"), std::string("Edited"));
     QCOMPARE(Editors()[2].storedName(files + "Kit001.kit"), std::string("Acoustic"));
-    QVERIFY(PathExists(p.ini()));
+    QVERIFY(ReadWholeFile(p.ini()) != iniBefore);  // the exit rebuilt the settings
 }
 
 QTEST_MAIN(TestUnsavedChanges)
