@@ -225,6 +225,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
         ModelChanged();
     });
+    connect(length_, &QLineEdit::editingFinished, this, [this] { logic_.EndLengthTyping(); });
     layout->addWidget(lengthLabel);
     layout->addWidget(length_);
     layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));

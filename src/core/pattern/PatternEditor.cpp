@@ -157,6 +157,8 @@ void PatternEditor::ShowSection(int section) {
     if (section < 0 || section >= CPattern::kSectionCount) return;
     shown_ = section;
     Select(nullptr, -1);
+    // A length typed for another section is another step.
+    history_.EndMerge();
     // The length field is set to the shown section's length, and its rule gives the partner
     // that length too.
     ApplyLengthText(LengthText());

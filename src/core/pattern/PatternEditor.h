@@ -102,6 +102,8 @@ public:
     // length typed joins. False when the text was refused: the field shows LengthText() again.
     bool SetLengthText(std::string_view text);
     std::string LengthText() const;
+    // The length field lost the focus: the next length typed is a step of its own.
+    void EndLengthTyping() { history_.EndMerge(); }
     void SetName(std::string name) { attributes_.name = std::move(name); }
     const std::string& Name() const { return attributes_.name; }
     // 1 to 100; false when refused (the field shows the kit again).

@@ -51,6 +51,8 @@ public:
     // after is dropped or replaced, no position is clean.
     void MarkClean();
     bool IsClean() const { return clean_ == done_; }
+    // The typing the last step took in is over: the next edit of its name is a step of its own.
+    void EndMerge() { mergeOpen_ = false; }
 
 private:
     static constexpr std::size_t kNoCleanPoint = static_cast<std::size_t>(-1);

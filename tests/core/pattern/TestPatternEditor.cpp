@@ -470,6 +470,16 @@ TEST_F(PatternEditorTest, TypedLengthsAndHoverGrowthAreUndoneAndRedone) {
     EXPECT_FALSE(editor.CanUndo());
     editor.Redo();
     EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{12, 12, 1, 1}));
+    // Typing again after the field was left, or in another section, is a step of its own.
+    editor.EndLengthTyping();
+    ASSERT_TRUE(editor.SetLengthText("6"));
+    editor.ShowSection(kMainB);
+    ASSERT_TRUE(editor.SetLengthText("3"));
+    editor.Undo();
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{6, 6, 1, 1}));
+    editor.Undo();
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{12, 12, 1, 1}));
+    editor.ShowSection(kMainA);
 
     // A note in the fifth beat, then the length typed shorter than the notes.
     Click(106 + 4 * 20 + 5, RowY(2));
