@@ -1,16 +1,19 @@
 #include "DeviceFilePageWidget.h"
-#include "GuiSupport.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "FileListView.h"
+#include "GuiSupport.h"
 
 namespace veldo::gui {
 
@@ -154,20 +157,37 @@ void DeviceFilePageWidget::BuildLayout() {
     transfers->addWidget(dnload);
     transfers->addStretch(1);
 
-    auto* lists = new QHBoxLayout;
+    auto* listsArea = new QWidget(this);
+    listsArea->setObjectName("listsArea");
+    auto* lists = new QHBoxLayout(listsArea);
+    lists->setContentsMargins(0, 0, 0, 0);
     lists->addLayout(localPane, 1);
     lists->addLayout(transfers);
     lists->addLayout(devicePane, 1);
 
-    // The lower half belongs to the page's editor; without one it stays empty.
+    // The lower half belongs to the page's editor; without one it stays empty. An editor wider
+    // or taller than its share of the page scrolls: the window never has to grow for it.
     editorArea_ = new QWidget(this);
     editorArea_->setObjectName("editorArea");
     editorLayout_ = new QVBoxLayout(editorArea_);
     editorLayout_->setContentsMargins(0, 0, 0, 0);
+    editorScroll_ = new QScrollArea(this);
+    editorScroll_->setObjectName("editorScroll");
+    editorScroll_->setFrameShape(QFrame::NoFrame);
+    editorScroll_->setWidgetResizable(true);
+    editorScroll_->setWidget(editorArea_);
+
+    // The user sets how the page is shared; the page remembers it (the main window stores it).
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName("pageSplitter");
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(listsArea);
+    splitter_->addWidget(editorScroll_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 1);
 
     auto* page = new QVBoxLayout(this);
-    page->addLayout(lists, 1);
-    page->addWidget(editorArea_, 1);
+    page->addWidget(splitter_, 1);
 
     // The logic belongs to the worker while a transfer runs.
     connect(localList_, &QAbstractItemView::clicked, this, [this] {
@@ -189,6 +209,17 @@ void DeviceFilePageWidget::SetEditor(QWidget* editor) {
     if (editor_) editorLayout_->addWidget(editor_);
 }
 
+std::vector<int> DeviceFilePageWidget::SplitSizes() const {
+    if (!shownOnce_) return split_;
+    const QList<int> sizes = splitter_->sizes();
+    return std::vector<int>(sizes.begin(), sizes.end());
+}
+
+void DeviceFilePageWidget::SetSplitSizes(const std::vector<int>& sizes) {
+    if (sizes.size() != 2 || sizes[0] <= 0 || sizes[1] <= 0) return;
+    split_ = sizes;
+    splitter_->setSizes(QList<int>(sizes.begin(), sizes.end()));
+}
 
 void DeviceFilePageWidget::Publish(const std::string& path) {
     app_.settings.fullPathText = path;
@@ -210,6 +241,12 @@ void DeviceFilePageWidget::RedrawDevice() {
 
 void DeviceFilePageWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Until the user sets it, the editor gets the larger share: it has the more to show.
+    if (!shownOnce_ && split_.empty()) {
+        const int height = std::max(splitter_->height(), this->height());
+        splitter_->setSizes({height * 2 / 5, height - height * 2 / 5});
+    }
+    shownOnce_ = true;
     if (!event->spontaneous()) logic_.Shown();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One device file page (Pattern, Song, Kit or Configuration): the local list with its buttons
 // (Clear, Folder, Add, Edit, Delete), the module's list with Update, and Upload and Dnload
-// between them; the page's editor goes below the lists. The widget forwards every click with
-// the current selection to DeviceFilePage and draws what it answers; transfers run behind a
+// between them; the page's editor goes below the lists, the two sharing the page through a
+// splitter, the editor scrolling when the page is smaller than it. The widget forwards every click
+// with the current selection to DeviceFilePage and draws what it answers; transfers run behind a
 // modal progress window (TransferRunner) so the main window never freezes.
 
 #include <QString>
@@ -13,6 +14,8 @@
 #include "pages/DeviceFilePage.h"
 
 class QAbstractButton;
+class QScrollArea;
+class QSplitter;
 class QVBoxLayout;
 
 namespace veldo::gui {
@@ -30,6 +33,14 @@ public:
     // set before is deleted. Null leaves the lower half empty.
     void SetEditor(QWidget* editor);
     QWidget* Editor() const { return editor_; }
+
+    // The splitter between the lists and the editor, and the heights of its two parts as the
+    // page was last shown (as restored while it has not been shown; empty when neither).
+    QSplitter* Splitter() const { return splitter_; }
+    QScrollArea* EditorScroll() const { return editorScroll_; }
+    std::vector<int> SplitSizes() const;
+    // Puts the splitter where it was left (two positive heights; anything else is ignored).
+    void SetSplitSizes(const std::vector<int>& sizes);
 
     DeviceFilePage& Logic() { return logic_; }
     const DeviceFilePage& Logic() const { return logic_; }
@@ -67,6 +78,10 @@ private:
 
     FileListView* localList_ = nullptr;
     FileListView* deviceList_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QScrollArea* editorScroll_ = nullptr;
+    std::vector<int> split_;
+    bool shownOnce_ = false;
     QWidget* editorArea_ = nullptr;
     QVBoxLayout* editorLayout_ = nullptr;
     QWidget* editor_ = nullptr;

@@ -1,7 +1,11 @@
 #include "GuiSupport.h"
 
 #include <QHash>
+#include <QLabel>
 #include <utility>
+
+#include "EditedDocument.h"
+#include "common/Messages.h"
 
 namespace veldo::gui {
 
@@ -14,6 +18,22 @@ QIcon ThemeIcon(const char* themeName, QStyle::StandardPixmap fallback, const QW
                                                  : widget->style()->standardIcon(fallback);
     icons.insert(key, icon);
     return icon;
+}
+
+QLabel* MakeUnsavedMark(QWidget* parent) {
+    auto* mark = new QLabel(ToQt(msg::kUnsavedMark), parent);
+    mark->setObjectName(QStringLiteral("UnsavedMark"));
+    mark->setToolTip(ToQt(msg::kUnsavedMarkTip));
+    mark->setAccessibleName(ToQt(msg::kUnsavedMarkTip));
+    QFont bold = mark->font();
+    bold.setBold(true);
+    mark->setFont(bold);
+    // Showing it moves nothing beside it.
+    QSizePolicy policy = mark->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(policy);
+    mark->hide();
+    return mark;
 }
 
 }  // namespace veldo::gui

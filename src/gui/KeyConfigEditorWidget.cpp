@@ -105,8 +105,10 @@ void KeyConfigEditorWidget::BuildLayout() {
     configureName_ = makeField("configureNameEdit", kConfigureNameLimit, QChar('M'));
     connect(midiNote_, &QLineEdit::textEdited, this,
             [this](const QString& text) { logic_.SetMidiNoteText(text.toStdString()); });
-    connect(configureName_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { logic_.SetConfigureNameText(text.toStdString()); });
+    connect(configureName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        logic_.SetConfigureNameText(text.toStdString());
+        ShowModified();
+    });
 
     QPushButton* defaultButton = CommandButton(this, "defaultButton", caption::kDefault,
                                                "document-revert", QStyle::SP_BrowserReload);
@@ -130,8 +132,13 @@ void KeyConfigEditorWidget::BuildLayout() {
     nameRow->addWidget(configureName_);
     nameRow->addStretch(1);
 
+    unsavedMark_ = MakeUnsavedMark(this);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileLabel_);
+    fileRow->addWidget(unsavedMark_);
+    fileRow->addStretch(1);
     auto* form = new QFormLayout;
-    form->addRow(QString::fromLatin1(caption::kCurrentFile), fileLabel_);
+    form->addRow(QString::fromLatin1(caption::kCurrentFile), fileRow);
     form->addRow(QString::fromLatin1(caption::kMidiNote), noteRow);
     form->addRow(QString::fromLatin1(caption::kConfigureName), nameRow);
 
@@ -189,17 +196,34 @@ void KeyConfigEditorWidget::Redraw() {
     if (configureName_->text() != name) configureName_->setText(name);
     fileLabel_->setText(ToQt(logic_.CurrentFileLabel()));
     fileLabel_->setToolTip(ToQt(logic_.CurrentPath()));
+    ShowModified();
+}
+
+void KeyConfigEditorWidget::ShowModified() {
+    const bool modified = logic_.IsModified();
+    unsavedMark_->setVisible(modified);
+    if (modified == shownModified_) return;
+    shownModified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+bool KeyConfigEditorWidget::MayDropChanges() {
+    const bool may = logic_.MayDropChanges();
+    Redraw();
+    return may;
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
 void KeyConfigEditorWidget::Default() {
+    if (!MayDropChanges()) return;
     const bool loaded = logic_.Default();
     Redraw();
     if (loaded) emit factoryFileLoaded();
 }
 
 void KeyConfigEditorWidget::Open() {
+    if (!MayDropChanges()) return;
     logic_.Open();
     Redraw();
 }
@@ -215,6 +239,7 @@ void KeyConfigEditorWidget::Write() {
 }
 
 void KeyConfigEditorWidget::Edit(const QString& path) {
+    if (!MayDropChanges()) return;
     logic_.Edit(path.toStdString());
     Redraw();
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "AppContext.h"
+#include "EditedDocument.h"
 #include "keymap/KeyConfigEditor.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ namespace veldo::gui {
 
 class FileListView;
 
-class KeyConfigEditorWidget : public QWidget {
+class KeyConfigEditorWidget : public QWidget, public EditedDocument {
     Q_OBJECT
 public:
     // Page creation: the default mapping, then the file the ConfigureFile setting names is
@@ -34,6 +35,10 @@ public:
     QLineEdit* ConfigureNameField() const { return configureName_; }
     QLabel* CurrentFileLabel() const { return fileLabel_; }
 
+    QLabel* UnsavedMark() const { return unsavedMark_; }
+    bool IsModified() const override { return logic_.IsModified(); }
+    bool MayDropChanges() override;
+
 public slots:
     void Default();
     void Open();
@@ -45,11 +50,15 @@ public slots:
 signals:
     // Default loaded the factory file: the page makes its last local row current.
     void factoryFileLoaded();
+    // The mapping came to hold unsaved changes, or no longer does.
+    void modifiedChanged(bool modified);
 
 private:
     void BuildLayout();
     // Rows, selection, fields and the file label, all from the logic.
     void Redraw();
+    // The unsaved mark, and modifiedChanged when it changes.
+    void ShowModified();
 
     AppContext& app_;
     KeyConfigEditor logic_;
@@ -57,7 +66,9 @@ private:
     QLineEdit* midiNote_ = nullptr;
     QLineEdit* configureName_ = nullptr;
     QLabel* fileLabel_ = nullptr;
-    bool redrawing_ = false;  // selection changes made by a redraw are not the user's
+    bool redrawing_ = false;
+    QLabel* unsavedMark_ = nullptr;
+    bool shownModified_ = false;  // selection changes made by a redraw are not the user's
 };
 
 }  // namespace veldo::gui

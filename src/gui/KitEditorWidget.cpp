@@ -136,8 +136,10 @@ void KitEditorWidget::BuildLayout() {
         grid->addWidget(edit, row, column + 1);
         grid->setColumnMinimumWidth(column + 2, gap);
         const KitField field = def.field;
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, field](const QString& text) { logic_.SetText(field, text.toStdString()); });
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            logic_.SetText(field, text.toStdString());
+            ShowModified();
+        });
         fields_[Index(field)] = edit;
         return label;
     };
@@ -149,6 +151,9 @@ void KitEditorWidget::BuildLayout() {
     for (int i = 0; i < static_cast<int>(std::size(kKitFields)); ++i)
         makeField(kKitFields[i], kitGrid, 0, i);
     Field(KitField::FileName)->setReadOnly(true);
+    // The unsaved mark goes right after the file name, in the gap before Kit Name.
+    unsavedMark_ = MakeUnsavedMark(this);
+    kitGrid->addWidget(unsavedMark_, 0, 2);
     kitGrid->setColumnStretch(1, 1);  // the file name takes what room there is
     QPushButton* newButton =
         CommandButton(this, "newButton", caption::kNew, "document-new", QStyle::SP_FileIcon);
@@ -301,6 +306,21 @@ void KitEditorWidget::Redraw() {
     padBox_->setTitle(shown >= 0 && static_cast<std::size_t>(shown) < rows.size()
                           ? ToQt(rows[static_cast<std::size_t>(shown)].pad)
                           : QString::fromLatin1(caption::kPadBox));
+    ShowModified();
+}
+
+void KitEditorWidget::ShowModified() {
+    const bool modified = logic_.IsModified();
+    unsavedMark_->setVisible(modified);
+    if (modified == shownModified_) return;
+    shownModified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+bool KitEditorWidget::MayDropChanges() {
+    const bool may = logic_.MayDropChanges();
+    Redraw();
+    return may;
 }
 
 void KitEditorWidget::RedrawSelection() {
@@ -314,11 +334,13 @@ void KitEditorWidget::RedrawSelection() {
 // ---- Buttons ----------------------------------------------------------------------------------
 
 void KitEditorWidget::New() {
+    if (!MayDropChanges()) return;
     logic_.New();
     Redraw();
 }
 
 void KitEditorWidget::Open() {
+    if (!MayDropChanges()) return;
     logic_.Open();
     Redraw();
 }
@@ -334,6 +356,7 @@ void KitEditorWidget::Modify() {
 }
 
 void KitEditorWidget::Edit(const QString& path) {
+    if (!MayDropChanges()) return;
     const bool loaded = logic_.Edit(path.toStdString());
     Redraw();
     if (!loaded) return;

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <array>
 
+#include "EditedDocument.h"
 #include "kit/KitEditor.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -18,7 +20,7 @@ namespace veldo::gui {
 
 class FileListView;
 
-class KitEditorWidget : public QWidget {
+class KitEditorWidget : public QWidget, public EditedDocument {
     Q_OBJECT
 public:
     explicit KitEditorWidget(UserDialogs& dialogs, QWidget* parent = nullptr);
@@ -29,6 +31,14 @@ public:
     FileListView* PadList() const { return padList_; }
     // The line edit of a field (Repeat and Exclusive have none: their buttons stand for them).
     QLineEdit* Field(KitField field) const;
+
+    QLabel* UnsavedMark() const { return unsavedMark_; }
+    bool IsModified() const override { return logic_.IsModified(); }
+    bool MayDropChanges() override;
+
+signals:
+    // The kit came to hold unsaved changes, or no longer does.
+    void modifiedChanged(bool modified);
 
 public slots:
     void New();
@@ -46,6 +56,8 @@ private:
     // Fields, Instrument cells, selection and the lit buttons, all from the logic.
     void Redraw();
     void RedrawSelection();
+    // The unsaved mark, and modifiedChanged when it changes.
+    void ShowModified();
     void ArrowTo(int row);
 
     KitEditor logic_;
@@ -54,7 +66,9 @@ private:
     std::array<QLineEdit*, kKitFieldCount> fields_{};
     std::array<QPushButton*, 2> repeatButtons_{};     // OFF, ON
     std::array<QPushButton*, 3> exclusiveButtons_{};  // OFF, Group1, Group2
-    bool redrawing_ = false;  // selection changes made by a redraw are not the user's
+    bool redrawing_ = false;
+    QLabel* unsavedMark_ = nullptr;
+    bool shownModified_ = false;  // selection changes made by a redraw are not the user's
 };
 
 }  // namespace veldo::gui

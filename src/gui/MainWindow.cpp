@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "BackupPageWidget.h"
 #include "CustomizeDialog.h"
 #include "DeviceFilePageWidget.h"
+#include "EditedDocument.h"
 #include "EngineEvents.h"
 #include "FunctionBar.h"
 #include "GuiSupport.h"
@@ -85,9 +87,13 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     InitResources();
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(ToQt(msg::kAppTitle));
+    // "[*]" is where Qt puts the unsaved mark.
+    setWindowTitle(ToQt(msg::kAppTitle) + QStringLiteral("[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/veldo.svg")));
-    resize(1280, 800);
+    // As large as it is meant to be, but never larger than the screen it opens on.
+    QSize size(1280, 800);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
     storedMidiIn_ = app_.settings.midiIn;
@@ -138,6 +144,19 @@ void MainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     exitAction_ = file->addAction(QStringLiteral("Exit(&X)"), this, &QWidget::close);
     exitAction_->setMenuRole(QAction::QuitRole);
+
+    // The keys are the pattern editor's own (shown here, not taken: one key, one owner).
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undoAction_ = edit->addAction(QString(), this, [this] {
+        if (patternEditor_ && CurrentPage() == kPatternPage) patternEditor_->Undo();
+    });
+    redoAction_ = edit->addAction(QString(), this, [this] {
+        if (patternEditor_ && CurrentPage() == kPatternPage) patternEditor_->Redo();
+    });
+    undoAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    redoAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    connect(edit, &QMenu::aboutToShow, this, &MainWindow::UpdateEditMenu);
+    UpdateEditMenu();
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     statusAction_ = view->addAction(QStringLiteral("Status(&S)"));
@@ -190,9 +209,14 @@ QWidget* MainWindow::MakePage(int index) {
         auto* page = new DeviceFilePageWidget(
             ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
+        page->SetSplitSizes(
+            ReadPageSplit(app_.profile, keys::kPageSplitKeys[static_cast<std::size_t>(index)]));
         if (index == kPatternPage) {
             auto* editor = new PatternEditorWidget(app_);
             page->SetEditor(editor);
+            patternEditor_ = editor;
+            connect(editor, &PatternEditorWidget::modifiedChanged, this,
+                    &MainWindow::UpdateWindowModified);
             connect(page, &DeviceFilePageWidget::editRequested, editor, &PatternEditorWidget::Edit);
             connect(this, &MainWindow::playToggleRequested, editor,
                     &PatternEditorWidget::TogglePlay);
@@ -200,15 +224,21 @@ QWidget* MainWindow::MakePage(int index) {
         } else if (index == kSongPage) {
             auto* editor = new SongEditorWidget(app_);
             page->SetEditor(editor);
+            connect(editor, &SongEditorWidget::modifiedChanged, this,
+                    &MainWindow::UpdateWindowModified);
             connect(page, &DeviceFilePageWidget::editRequested, editor, &SongEditorWidget::Edit);
             editor->SetDisplayGate([this] { return IsWindowSettled() && !isMinimized(); });
         } else if (index == kKitPage) {
             auto* editor = new KitEditorWidget(app_.dialogs);
             page->SetEditor(editor);
+            connect(editor, &KitEditorWidget::modifiedChanged, this,
+                    &MainWindow::UpdateWindowModified);
             connect(page, &DeviceFilePageWidget::editRequested, editor, &KitEditorWidget::Edit);
         } else if (index == kConfigurationPage) {
             auto* editor = new KeyConfigEditorWidget(app_);
             page->SetEditor(editor);
+            connect(editor, &KeyConfigEditorWidget::modifiedChanged, this,
+                    &MainWindow::UpdateWindowModified);
             connect(page, &DeviceFilePageWidget::editRequested, editor,
                     &KeyConfigEditorWidget::Edit);
             // Default with the factory file there makes the last local row current.
@@ -448,10 +478,46 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        if (!MayDropEdits()) {
+            event->ignore();
+            return;
+        }
         exitConfirmed_ = true;
         WriteSettingsAtExitNow();
     }
     event->accept();
+}
+
+bool MainWindow::MayDropEdits() {
+    for (int index = kPatternPage; index <= kConfigurationPage; ++index) {
+        DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)];
+        auto* document = page ? dynamic_cast<EditedDocument*>(page->Editor()) : nullptr;
+        if (!document || !document->IsModified()) continue;
+        // The question is about what the user sees.
+        SelectPage(index);
+        if (!document->MayDropChanges()) return false;
+    }
+    return true;
+}
+
+void MainWindow::UpdateEditMenu() {
+    const PatternEditor* history =
+        patternEditor_ && CurrentPage() == kPatternPage ? &patternEditor_->Logic() : nullptr;
+    undoAction_->setText(ToQt(history ? history->UndoText() : std::string(msg::kUndo)) +
+                         QStringLiteral("\tCtrl + Z"));
+    redoAction_->setText(ToQt(history ? history->RedoText() : std::string(msg::kRedo)) +
+                         QStringLiteral("\tCtrl + Shift + Z"));
+    undoAction_->setEnabled(history && history->CanUndo());
+    redoAction_->setEnabled(history && history->CanRedo());
+}
+
+void MainWindow::UpdateWindowModified() {
+    bool modified = false;
+    for (DeviceFilePageWidget* page : devicePages_) {
+        const auto* document = page ? dynamic_cast<const EditedDocument*>(page->Editor()) : nullptr;
+        modified = modified || (document && document->IsModified());
+    }
+    setWindowModified(modified);
 }
 
 bool MainWindow::WriteSettingsAtExitNow() {
@@ -465,6 +531,10 @@ bool MainWindow::WriteSettingsAtExitNow() {
     pages.songFiles = localPaths(kSongPage);
     pages.kitFiles = localPaths(kKitPage);
     pages.mapFiles = localPaths(kConfigurationPage);
+    for (int index = kPatternPage; index <= kConfigurationPage; ++index) {
+        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)])
+            pages.pageSplits[static_cast<std::size_t>(index)] = page->SplitSizes();
+    }
     pages.folderForPlaySongs = ReadFolderForPlaySongs(app_.profile, app_.programFolder);
     if (backupPage_) {
         const BackupPage& backup = backupPage_->Logic();

@@ -2,8 +2,9 @@
 // The main window: the menu, the status bar with the full path of the file in use, the docking
 // "Functions" bar and the view that shows one of the five pages. It is the engine's owner
 // (its notifications of files the module pushes show the backup notice), opens the option
-// dialogs, and runs the exit procedure: a question, then the settings file rebuilt from the
-// live values in one atomic replace.
+// dialogs, and runs the exit procedure: a question, the save question of each editor holding
+// unsaved changes, then the settings file rebuilt from the live values in one atomic replace.
+// Its title carries the unsaved mark while any editor holds unsaved changes.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,6 +28,7 @@ class BackupPageWidget;
 class DeviceFilePageWidget;
 class FunctionBar;
 class PageView;
+class PatternEditorWidget;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -72,6 +74,9 @@ public:
     FunctionBar* FunctionsBar() const { return functionBar_; }
     PageView* View() const { return view_; }
     QAction* ExitAction() const { return exitAction_; }
+    // Edit: the pattern editor's Undo and Redo, named for the step each takes ("Undo Paint").
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
     QAction* StatusBarAction() const { return statusAction_; }
     QAction* FunctionBarAction() const { return functionBarAction_; }
     QAction* MidiDeviceAction() const { return midiAction_; }
@@ -116,6 +121,12 @@ private:
     void BuildRemainingPages();
     QWidget* MakePage(int index);
     void UpdateMidiStatus();
+    // Each editor with unsaved changes asks whether to save them (its page shown meanwhile);
+    // false when one was cancelled.
+    bool MayDropEdits();
+    void UpdateWindowModified();
+    // The Edit menu's items from the pattern editor's history (the Pattern page shown).
+    void UpdateEditMenu();
     // The exit rebuild of the settings file; false when the file could not be replaced.
     bool WriteSettingsAtExitNow();
     bool IsSpaceForPlayback(QObject* watched, QEvent* event) const;
@@ -130,6 +141,9 @@ private:
     QPointer<BackupNoticeBox> notice_;
 
     QAction* exitAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QPointer<PatternEditorWidget> patternEditor_;
     QAction* statusAction_ = nullptr;
     QAction* functionBarAction_ = nullptr;
     QAction* midiAction_ = nullptr;

@@ -225,6 +225,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
         ModelChanged();
     });
+    connect(length_, &QLineEdit::editingFinished, this, [this] { logic_.EndLengthTyping(); });
     layout->addWidget(lengthLabel);
     layout->addWidget(length_);
     layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
@@ -233,9 +234,13 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     auto* nameLabel = new QLabel(QString::fromLatin1(caption::kName), row);
     name_ = new QLineEdit(row);
     name_->setObjectName(QStringLiteral("PatternName"));
+    // On a narrow window the name still shows a few letters.
+    name_->setMinimumWidth(FieldWidth(name_, QChar('M'), 5));
     nameLabel->setBuddy(name_);
-    connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { logic_.SetName(text.toStdString()); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        logic_.SetName(text.toStdString());
+        ShowModified();
+    });
     layout->addWidget(nameLabel);
     layout->addWidget(name_, 1);
     layout->addSpacing(12);
@@ -249,6 +254,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         if (redrawing_) return;
         logic_.SetKitText(std::to_string(kit));
         runner_->SetKit(logic_.Kit());
+        ShowModified();
     });
     layout->addWidget(kitLabel);
     layout->addWidget(kit_);
@@ -270,6 +276,8 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     fileName_->setMinimumWidth(90);
     fileName_->setStyleSheet(QStringLiteral("color: #5A646E;"));
     layout->addWidget(fileName_);
+    unsavedMark_ = MakeUnsavedMark(row);
+    layout->addWidget(unsavedMark_);
     return row;
 }
 
@@ -298,6 +306,9 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
                         &PatternEditorWidget::ExportMidi);
     midiFile_->setMenu(midiMenu);
     for (auto* b : {fresh, open, save, midiFile_}) layout->addWidget(b);
+    fresh->setObjectName(QStringLiteral("New"));
+    open->setObjectName(QStringLiteral("Open"));
+    save->setObjectName(QStringLiteral("Save"));
     layout->addSpacing(12);
 
     paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
@@ -318,17 +329,17 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     });
     undo_ = ToolButton(caption::kUndo, ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this), row);
     redo_ = ToolButton(caption::kRedo, ThemeIcon("edit-redo", QStyle::SP_ArrowForward, this), row);
-    undo_->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
-    redo_->setToolTip(QStringLiteral("Redo (Ctrl+Shift+Z)"));
-    connect(undo_, &QToolButton::clicked, this, [this] {
-        logic_.Undo();
-        ModelChanged();
-    });
-    connect(redo_, &QToolButton::clicked, this, [this] {
-        logic_.Redo();
-        ModelChanged();
-    });
+    undo_->setObjectName(QStringLiteral("Undo"));
+    redo_->setObjectName(QStringLiteral("Redo"));
+    connect(undo_, &QToolButton::clicked, this, &PatternEditorWidget::Undo);
+    connect(redo_, &QToolButton::clicked, this, &PatternEditorWidget::Redo);
     for (auto* b : {paint_, zoom_, undo_, redo_}) layout->addWidget(b);
+    // The row fits a window 1280 pixels wide beside the function bar: the file and history
+    // commands show their icons alone, their captions in the tips and to screen readers.
+    for (QToolButton* b : {fresh, open, save, midiFile_, undo_, redo_}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAccessibleName(b->text());
+    }
     layout->addSpacing(12);
 
     play_ = ToolButton(caption::kPlay,
@@ -425,7 +436,24 @@ void PatternEditorWidget::BuildShortcuts() {
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
+void PatternEditorWidget::Undo() {
+    logic_.Undo();
+    ModelChanged();
+}
+
+void PatternEditorWidget::Redo() {
+    logic_.Redo();
+    ModelChanged();
+}
+
+bool PatternEditorWidget::MayDropChanges() {
+    const bool may = logic_.MayDropChanges(static_cast<int>(app_.settings.tempo));
+    RedrawFields();
+    return may;
+}
+
 void PatternEditorWidget::New() {
+    if (!MayDropChanges()) return;
     runner_->Stop();
     logic_.New();
     AppSession::EnsureOutput(app_);
@@ -435,11 +463,13 @@ void PatternEditorWidget::New() {
 }
 
 void PatternEditorWidget::Open() {
+    if (!MayDropChanges()) return;
     if (logic_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
     ModelChanged();
 }
 
 void PatternEditorWidget::Edit(const QString& path) {
+    if (!MayDropChanges()) return;
     if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
     ModelChanged();
 }
@@ -479,9 +509,9 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
         app_.dialogs.ShowMessage(report + status.message());
         return;
     }
-    // A new pattern with nothing done to it yet (no file, nothing to undo: no notes) takes the
-    // file's tempo, as a new pattern file does.
-    const bool fresh = logic_.FilePath().empty() && !logic_.CanUndo();
+    // A new pattern with nothing done to it yet (no file, no change since New) takes the file's
+    // tempo, as a new pattern file does.
+    const bool fresh = logic_.FilePath().empty() && !logic_.IsModified();
     runner_->Stop();
     if (!logic_.ReplaceShownSection(import.section)) return;
     if (fresh) {
@@ -611,9 +641,24 @@ void PatternEditorWidget::RedrawFields() {
     fileName_->setToolTip(ToQt(path));
     undo_->setEnabled(logic_.CanUndo());
     redo_->setEnabled(logic_.CanRedo());
+    // The step each would take: "Undo Paint".
+    undo_->setToolTip(ToQt(logic_.UndoText()) + QStringLiteral(" (Ctrl+Z)"));
+    redo_->setToolTip(ToQt(logic_.RedoText()) + QStringLiteral(" (Ctrl+Shift+Z)"));
     position_->setRange(0, static_cast<int>(playLength_));
     noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(logic_.NoteCount()));
     redrawing_ = false;
+    ShowModified();
 }
+
+void PatternEditorWidget::ShowModified() {
+    const bool modified = logic_.IsModified();
+    unsavedMark_->setVisible(modified);
+    if (modified == shownModified_) return;
+    shownModified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+QAbstractButton* PatternEditorWidget::UndoButton() const { return undo_; }
+QAbstractButton* PatternEditorWidget::RedoButton() const { return redo_; }
 
 }  // namespace veldo::gui

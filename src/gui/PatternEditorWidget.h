@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "EditedDocument.h"
 #include "pattern/PatternEditor.h"
 #include "player/Schedule.h"
 
@@ -36,7 +37,7 @@ class DragValueDisplay;
 class NotePropertyDialog;
 class PatternGridWidget;
 
-class PatternEditorWidget : public QWidget {
+class PatternEditorWidget : public QWidget, public EditedDocument {
     Q_OBJECT
 public:
     explicit PatternEditorWidget(AppContext& app, QWidget* parent = nullptr);
@@ -57,6 +58,11 @@ public:
     QSlider* PositionSlider() const { return position_; }
     NotePropertyDialog* NoteDialog() const { return noteDialog_; }
     QMenu* ContextMenu() const { return contextMenu_; }
+    QLabel* UnsavedMark() const { return unsavedMark_; }
+    QAbstractButton* UndoButton() const;
+    QAbstractButton* RedoButton() const;
+    bool IsModified() const override { return logic_.IsModified(); }
+    bool MayDropChanges() override;
     // Whether the play cursor may move now; the main window clears it while it changes state
     // (minimised, maximised, restored).
     void SetDisplayGate(std::function<bool()> gate) { displayGate_ = std::move(gate); }
@@ -67,6 +73,9 @@ public slots:
     void New();
     void Open();
     void Save();
+    // One step back or forward in the history (the buttons, Ctrl+Z and the Edit menu).
+    void Undo();
+    void Redo();
     // Takes a MIDI file into the shown section as one undoable step (asking for the file when
     // none is given), and reports what was left out in one message.
     void ImportMidi(const QString& path = {});
@@ -81,6 +90,8 @@ public slots:
 signals:
     // A note was sent to audition a row (tests).
     void auditioned(int row, int velocity);
+    // The pattern came to hold unsaved changes, or no longer does.
+    void modifiedChanged(bool modified);
 
 private:
     void BuildLayout();
@@ -90,6 +101,8 @@ private:
     // After any change of the model: fields, grid, the player's snapshot.
     void ModelChanged();
     void RedrawFields();
+    // The unsaved mark, and modifiedChanged when it changes.
+    void ShowModified();
     void RedrawTransport();
     void MoveCursor();
     void Audition(int row, AuditionSource source);
@@ -113,6 +126,8 @@ private:
     QSpinBox* kit_ = nullptr;
     QSpinBox* channel_ = nullptr;
     QLabel* fileName_ = nullptr;
+    QLabel* unsavedMark_ = nullptr;
+    bool shownModified_ = false;
     QToolButton* midiFile_ = nullptr;
     QToolButton* paint_ = nullptr;
     QToolButton* zoom_ = nullptr;

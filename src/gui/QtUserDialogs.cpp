@@ -107,6 +107,26 @@ bool QtUserDialogs::AskYesNo(std::string_view text, std::string_view caption) {
     });
 }
 
+SaveChoice QtUserDialogs::AskSaveChanges(std::string_view text, std::string_view caption) {
+    const QString body = ToQt(text);
+    const QString title = ToQt(caption.empty() ? CaptionFor(MessageKind::Plain) : caption);
+    return OnUiThread([&] {
+        QMessageBox box(QMessageBox::Question, title, body,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner());
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Save:
+                return SaveChoice::Save;
+            case QMessageBox::Discard:
+                return SaveChoice::Discard;
+            default:
+                return SaveChoice::Cancel;
+        }
+    });
+}
+
 std::optional<std::string> QtUserDialogs::ChooseOpenFile(std::string_view filter, std::string_view initialName) {
     const QString qtFilter = QtFilter(filter);
     const QString start = ToQt(initialName);

@@ -31,6 +31,7 @@ public:
     std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
+    SaveChoice AskSaveChanges(std::string_view text, std::string_view caption) override;
 
     // "Kit File(*.kit)|*.kit||" as a Qt file-dialog filter.
     static QString QtFilter(std::string_view filter);

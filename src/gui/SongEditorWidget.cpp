@@ -187,7 +187,11 @@ QWidget* SongEditorWidget::BuildSongBox() {
     fileName->setObjectName(QStringLiteral("fileNameEdit"));
     fileName->setReadOnly(true);
     fileName->setFocusPolicy(Qt::ClickFocus);
-    form->addRow(QString::fromLatin1(caption::kFileName), fileName);
+    unsavedMark_ = MakeUnsavedMark(box);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileName, 1);
+    fileRow->addWidget(unsavedMark_);
+    form->addRow(QString::fromLatin1(caption::kFileName), fileRow);
     fields_[Index(SongField::FileName)] = fileName;
 
     auto* songName = new QLineEdit(box);
@@ -196,6 +200,7 @@ QWidget* SongEditorWidget::BuildSongBox() {
     songName->setMinimumWidth(FieldWidth(songName, QChar('M'), 12));
     connect(songName, &QLineEdit::textEdited, this, [this](const QString& text) {
         logic_.SetText(SongField::SongName, text.toStdString());
+        ShowModified();
     });
     form->addRow(QString::fromLatin1(caption::kSongName), songName);
     fields_[Index(SongField::SongName)] = songName;
@@ -348,6 +353,15 @@ void SongEditorWidget::Redraw(unsigned what) {
         folder_->setText(ToQt(logic_.PlayFolder()));
         folder_->setToolTip(folder_->text());
     }
+    ShowModified();
+}
+
+void SongEditorWidget::ShowModified() {
+    const bool modified = logic_.IsModified();
+    unsavedMark_->setVisible(modified);
+    if (modified == shownModified_) return;
+    shownModified_ = modified;
+    emit modifiedChanged(modified);
 }
 
 void SongEditorWidget::RedrawFields() {
@@ -424,6 +438,7 @@ void SongEditorWidget::ShowRow(int row) {
 // ---- Commands ---------------------------------------------------------------------------------
 
 void SongEditorWidget::New() {
+    if (!logic_.MayDropChanges()) return;
     player_->Stop();
     logic_.New();
     RedrawTransport();
@@ -431,11 +446,13 @@ void SongEditorWidget::New() {
 
 void SongEditorWidget::Open() {
     // A song that opens replaces the one playing; a cancelled or refused one changes nothing.
+    if (!logic_.MayDropChanges()) return;
     if (logic_.Open()) player_->Stop();
     RedrawTransport();
 }
 
 void SongEditorWidget::Edit(const QString& path) {
+    if (!logic_.MayDropChanges()) return;
     player_->Stop();
     RedrawTransport();
     logic_.OpenPath(path.toStdString());

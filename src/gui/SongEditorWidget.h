@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "EditedDocument.h"
 #include "keymap/NoteTable.h"
 #include "song/SongEditor.h"
 
@@ -30,7 +31,7 @@ namespace veldo::gui {
 struct AppContext;
 class FileListView;
 
-class SongEditorWidget : public QWidget {
+class SongEditorWidget : public QWidget, public EditedDocument {
     Q_OBJECT
 public:
     explicit SongEditorWidget(AppContext& app, QWidget* parent = nullptr);
@@ -47,6 +48,14 @@ public:
     // Whether the list may follow the step playing now; the main window clears it while it
     // changes state (minimised, maximised, restored).
     void SetDisplayGate(std::function<bool()> gate) { displayGate_ = std::move(gate); }
+
+    QLabel* UnsavedMark() const { return unsavedMark_; }
+    bool IsModified() const override { return logic_.IsModified(); }
+    bool MayDropChanges() override { return logic_.MayDropChanges(); }
+
+signals:
+    // The song came to hold unsaved changes, or no longer does.
+    void modifiedChanged(bool modified);
 
 public slots:
     // The page's Edit: stops playing and loads the local file the page handed over.
@@ -78,6 +87,8 @@ private:
     void RedrawRows();
     void RedrawSelection();
     void RedrawTransport();
+    // The unsaved mark, and modifiedChanged when it changes.
+    void ShowModified();
     // The redraw timer and the end of a run: the selection follows the step playing.
     void FollowPlayer();
     // A row the user made current or clicked shows its step in the fields.
@@ -101,6 +112,8 @@ private:
     QTimer* followTimer_ = nullptr;
     // Selection changes made by a redraw are not the user's.
     bool redrawing_ = false;
+    QLabel* unsavedMark_ = nullptr;
+    bool shownModified_ = false;
     // The list's own selection change is being handed to the logic: no need to draw it back.
     bool forwarding_ = false;
 };

@@ -112,6 +112,7 @@ struct GuiProgram {
         // The drum synth hears what it is sent, but no test needs a sound card.
         session->Synth().UseSoundCard(false);
         window = std::make_unique<gui::MainWindow>(session->Context());
+        FitWindow();
     }
     // The program on a backend of the test's own (a module with faults on a cable), and with
     // dialogs of its own (real ones) when `shown` is given.
@@ -122,7 +123,11 @@ struct GuiProgram {
         session = std::make_unique<gui::AppSession>(home.path(), backend, shown ? *shown : dialogs,
                                                     false);
         window = std::make_unique<gui::MainWindow>(session->Context());
+        FitWindow();
     }
+    // The window keeps to its screen, and the offscreen screen is 800x600: the tests drive it
+    // at the size it takes on a desktop.
+    void FitWindow() { window->resize(1280, 800); }
 
     gui::AppContext& app() { return session->Context(); }
     std::string ini() const { return home.file("Cnfg_Pro.ini"); }

@@ -373,7 +373,8 @@ private slots:
         QVERIFY(area->findChildren<QWidget*>().isEmpty());
         const int listsBottom =
             page->LocalList()->mapTo(page.get(), QPoint(0, page->LocalList()->height())).y();
-        QVERIFY(area->geometry().top() >= listsBottom);
+        // The editor's area sits in a scroll area of its own below the lists.
+        QVERIFY(area->mapTo(page.get(), QPoint(0, 0)).y() >= listsBottom);
         QVERIFY(area->height() > page->height() / 3);
 
         auto* editor = new QWidget;

@@ -26,7 +26,9 @@
 #include "MidiDeviceDialog.h"
 #include "PageView.h"
 #include "PathSettingDialog.h"
+#include "PatternEditorWidget.h"
 #include "QtUserDialogs.h"
+#include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "keymap/KeyMapping.h"
@@ -35,6 +37,7 @@
 #include "kit/KitFile.h"
 #include "midi/LoopbackMidi.h"
 #include "pattern/PatternLoad.h"
+#include "settings/Settings.h"
 #include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
 #include "song/SongFile.h"
@@ -86,6 +89,7 @@ private slots:
     void firstRunOnAnEmptyFolder();
     void dataFoldersAreCreatedBelowAnExistingUploadFolder();
     void menusCarryTheirCaptionsAndKeys();
+    void editMenuNamesThePatternEditorsStepAndTakesIt();
     void functionBarSwitchesPagesWhichKeepTheirState();
     void spaceTogglesPlaybackOnlyOnThePatternPage();
     void ctrlKeysOpenTheOptionDialogsFromAnyPage();
@@ -115,7 +119,9 @@ void TestMainWindow::firstRunOnAnEmptyFolder() {
     const Settings& s = p.app().settings;
     const std::string home = p.home.path();
 
-    QCOMPARE(p.window->windowTitle(), QStringLiteral("VELDO PRO VORER RODUVUDEZ"));
+    // The title carries "[*]", where Qt shows the unsaved mark; nothing is unsaved yet.
+    QCOMPARE(p.window->windowTitle(), QStringLiteral("VELDO PRO VORER RODUVUDEZ[*]"));
+    QVERIFY(!p.window->isWindowModified());
     QCOMPARE(s.patternFolder, home + "Upload/Ptn/");
     QCOMPARE(s.kitFolder, home + "Upload/Kit/");
     QCOMPARE(s.songFolder, home + "Upload/Song/");
@@ -154,6 +160,9 @@ void TestMainWindow::menusCarryTheirCaptionsAndKeys() {
     p.Start();
     const QStringList expected = {"&File",
                                   "  Exit(&X)",
+                                  "&Edit",
+                                  "  Undo\tCtrl + Z",
+                                  "  Redo\tCtrl + Shift + Z",
                                   "&View",
                                   "  Status(&S)",
                                   "  &Function Bar",
@@ -171,6 +180,40 @@ void TestMainWindow::menusCarryTheirCaptionsAndKeys() {
     QCOMPARE(p.window->FunctionBarAction()->statusTip(),
              QStringLiteral("Show/Hide the left side function bar"));
     QVERIFY(p.window->StatusBarAction()->isChecked());
+}
+
+void TestMainWindow::editMenuNamesThePatternEditorsStepAndTakesIt() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    auto* editor = qobject_cast<PatternEditorWidget*>(DevicePage(p, kPatternPage)->Editor());
+    QVERIFY(editor);
+    QMenu* menu = p.window->UndoAction()->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu*>(p.window->UndoAction()->associatedObjects().first());
+    QVERIFY(menu);
+    const auto open = [&] { emit menu->aboutToShow(); };
+
+    open();
+    QVERIFY(!p.window->UndoAction()->isEnabled());
+    veldo::test::Type(editor->LengthField(), QStringLiteral("7"));
+    open();
+    QCOMPARE(p.window->UndoAction()->text(), QStringLiteral("Undo Length\tCtrl + Z"));
+    QVERIFY(p.window->UndoAction()->isEnabled());
+    p.window->UndoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("1"));
+    open();
+    QCOMPARE(p.window->RedoAction()->text(), QStringLiteral("Redo Length\tCtrl + Shift + Z"));
+    p.window->RedoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("7"));
+
+    // Another page's menu has nothing of the pattern's to undo.
+    p.window->SelectPage(kKitPage);
+    open();
+    QCOMPARE(p.window->UndoAction()->text(), QStringLiteral("Undo\tCtrl + Z"));
+    QVERIFY(!p.window->UndoAction()->isEnabled());
+    p.window->UndoAction()->trigger();
+    QCOMPARE(editor->LengthField()->text(), QStringLiteral("7"));
 }
 
 void TestMainWindow::functionBarSwitchesPagesWhichKeepTheirState() {
@@ -323,6 +366,17 @@ void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile() {
     p.app().settings.isRemKitFiles = rememberKits;
     ShowActive(p);
 
+    // Each page shown keeps how its lists and editor share it.
+    std::string windowSection;
+    for (int page = kPatternPage; page <= kConfigurationPage; ++page) {
+        const std::vector<int> split = DevicePage(p, page)->SplitSizes();
+        if (split.empty()) continue;
+        QCOMPARE(split.size(), std::size_t{2});
+        windowSection += std::string(keys::kPageSplitKeys[static_cast<std::size_t>(page)]) + "=" +
+                         std::to_string(split[0]) + "," + std::to_string(split[1]) + "\n";
+    }
+    QVERIFY(!windowSection.empty());
+
     p.dialogs.AnswerYesNo(true);
     QVERIFY(p.window->close());
     const std::string home = p.home.path();
@@ -340,7 +394,7 @@ void TestMainWindow::exitAnsweredYesRebuildsTheSettingsFile() {
         "Upload/Map/Config001.map\nFolderForPlaySongs=" + home +
         "Upload/Ptn/\n\n"
         "[Backup]\nIsCustom=0\nSaveFolder=" +
-        home + "Backup/\nDisplayIndex=0\n";
+        home + "Backup/\nDisplayIndex=0\n\n[Window]\n" + windowSection;
     QCOMPARE(ReadText(p.ini()), expected);
     // Asked once: the window closes without a second question.
     QCOMPARE(p.dialogs.Questions().size(), std::size_t{1});

@@ -40,6 +40,15 @@ bool ScriptedDialogs::AskYesNo(std::string_view text, std::string_view) {
     return answer;
 }
 
+SaveChoice ScriptedDialogs::AskSaveChanges(std::string_view text, std::string_view) {
+    std::lock_guard lock(mutex_);
+    saveQuestions_.emplace_back(text);
+    if (saveChanges_.empty()) return SaveChoice::Discard;
+    const SaveChoice answer = saveChanges_.front();
+    saveChanges_.pop_front();
+    return answer;
+}
+
 std::optional<std::string> ScriptedDialogs::NextFile() {
     std::lock_guard lock(mutex_);
     if (files_.empty()) return std::nullopt;
@@ -69,10 +78,16 @@ std::vector<std::string> ScriptedDialogs::Questions() const {
     return questions_;
 }
 
+std::vector<std::string> ScriptedDialogs::SaveQuestions() const {
+    std::lock_guard lock(mutex_);
+    return saveQuestions_;
+}
+
 void ScriptedDialogs::Clear() {
     std::lock_guard lock(mutex_);
     shown_.clear();
     questions_.clear();
+    saveQuestions_.clear();
 }
 
 }  // namespace veldo::test

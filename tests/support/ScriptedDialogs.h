@@ -31,6 +31,7 @@ public:
     std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
     std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
+    SaveChoice AskSaveChanges(std::string_view text, std::string_view caption) override;
 
     // Each message stays up this long before it is dismissed, as a person reads it; the
     // thread that shows it waits meanwhile, as it does behind a real message box. Queued
@@ -39,6 +40,11 @@ public:
     // Answers for the next questions, in order; when the script runs out, `defaultAnswer`.
     void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
     void SetDefaultAnswer(bool answer) { Locked([&] { defaultAnswer_ = answer; }); }
+    // Answers for the next save-changes questions, in order; when the script runs out, Discard
+    // (what every action did before it asked).
+    void AnswerSaveChanges(SaveChoice answer) {
+        Locked([&] { saveChanges_.push_back(answer); });
+    }
     // Answers for the next file or folder dialogs (nothing = the user cancels).
     void AnswerFile(std::optional<std::string> path) { Locked([&] { files_.push_back(std::move(path)); }); }
 
@@ -50,6 +56,8 @@ public:
     std::vector<std::string> Messages() const;
     std::vector<Shown> Details() const;
     std::vector<std::string> Questions() const;
+    // Every save-changes question asked, in order.
+    std::vector<std::string> SaveQuestions() const;
     void Clear();
 
 private:
@@ -66,6 +74,8 @@ private:
     std::vector<Shown> shown_;
     std::vector<std::string> questions_;
     std::deque<bool> yesNo_;
+    std::vector<std::string> saveQuestions_;
+    std::deque<SaveChoice> saveChanges_;
     std::deque<std::optional<std::string>> files_;
     bool defaultAnswer_ = true;
     std::chrono::milliseconds hold_{0};

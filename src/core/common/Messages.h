@@ -186,6 +186,32 @@ inline constexpr std::string_view kConfigureFileFilter = "Configure File(*.map)|
 inline constexpr std::string_view kReplaceExistingTail =
     " already exists.\nDo you want to replace it?";
 
+// An editor whose document was changed since it was opened or saved, before New, Open, Edit
+// or the exit drop it: the head, the document's name (its file's name, or kUntitled for one
+// never saved), the tail; answered with Save, Discard or Cancel.
+inline constexpr std::string_view kSaveChangesHead = "Save changes to ";
+inline constexpr std::string_view kSaveChangesTail = "?";
+inline constexpr std::string_view kUntitled = "Untitled";
+// The mark beside an editor's file name while its document holds unsaved changes.
+inline constexpr std::string_view kUnsavedMark = "*";
+inline constexpr std::string_view kUnsavedMarkTip = "Changed since it was opened or saved";
+
+// The pattern editor's undo and redo commands, and its steps as the commands name them
+// ("Undo Paint").
+inline constexpr std::string_view kUndo = "Undo";
+inline constexpr std::string_view kRedo = "Redo";
+inline constexpr std::string_view kStepPaint = "Paint";
+inline constexpr std::string_view kStepErase = "Erase";
+inline constexpr std::string_view kStepMove = "Move";
+inline constexpr std::string_view kStepNoteProperty = "Note Property";
+inline constexpr std::string_view kStepPasteLine = "Paste Line";
+inline constexpr std::string_view kStepPasteAll = "Paste All";
+inline constexpr std::string_view kStepClearLine = "Clear Line";
+inline constexpr std::string_view kStepClearAll = "Clear All";
+inline constexpr std::string_view kStepImportMidi = "Import MIDI File";
+inline constexpr std::string_view kStepLength = "Length";
+inline constexpr std::string_view kStepGrowLength = "Grow Length";
+
 // The desktop app's transfer window (%1, %2: the file name or the counts).
 inline constexpr std::string_view kProgressConnecting = "Connecting to the module...";
 inline constexpr std::string_view kProgressListing = "Reading the module's file list...";

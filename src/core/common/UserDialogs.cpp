@@ -19,6 +19,27 @@ std::string_view CaptionFor(MessageKind kind) {
     return msg::kAppTitle;
 }
 
+SaveChoice UserDialogs::AskSaveChanges(std::string_view, std::string_view) {
+    return SaveChoice::Cancel;
+}
+
+bool MayDropChanges(UserDialogs& dialogs, bool modified, std::string_view name,
+                    const std::function<bool()>& save) {
+    if (!modified) return true;
+    const std::string question = std::string(msg::kSaveChangesHead) +
+                                 std::string(name.empty() ? msg::kUntitled : name) +
+                                 std::string(msg::kSaveChangesTail);
+    switch (dialogs.AskSaveChanges(question)) {
+        case SaveChoice::Save:
+            return save();
+        case SaveChoice::Discard:
+            return true;
+        case SaveChoice::Cancel:
+            break;
+    }
+    return false;
+}
+
 namespace {
 
 // The extensions a filter's patterns name, in order: ".wav", ".flac" of

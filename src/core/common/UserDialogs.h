@@ -4,6 +4,7 @@
 // thread asks); the command line prints messages and answers questions from its options; tests
 // script the answers and record every text.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ enum class MessageKind {
     Error,    // caption "Error"
     Info,     // caption "Info"
 };
+
+// The answers to the question before unsaved changes are dropped.
+enum class SaveChoice { Save, Discard, Cancel };
 
 class UserDialogs {
 public:
@@ -43,6 +47,9 @@ public:
     // A folder (ending in '/'), or nothing when the user cancels.
     virtual std::optional<std::string> ChooseFolder(std::string_view title,
                                                     std::string_view start = {}) = 0;
+    // The question before an action drops unsaved changes: Save, Discard or Cancel. Where no
+    // person can answer (the command line, which edits nothing) the work is kept: Cancel.
+    virtual SaveChoice AskSaveChanges(std::string_view text, std::string_view caption = {});
 };
 
 // The caption a message box of this kind carries when none is given.
@@ -56,5 +63,12 @@ std::string_view CaptionFor(MessageKind kind);
 std::optional<std::string> ChooseSaveFileWithExtension(UserDialogs& dialogs,
                                                        std::string_view filter,
                                                        std::string_view initialName = {});
+
+// The question an editor asks before New, Open, Edit or the exit drop its document: nothing is
+// asked when `modified` is false. Otherwise "Save changes to " + `name` + "?": Save runs `save`
+// (the editor's own save path) and the action goes on only when that wrote the file; Discard
+// lets the action go on; Cancel stops it. True when the action may go on.
+bool MayDropChanges(UserDialogs& dialogs, bool modified, std::string_view name,
+                    const std::function<bool()>& save);
 
 }  // namespace veldo

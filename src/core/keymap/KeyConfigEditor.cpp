@@ -33,6 +33,7 @@ KeyConfigEditor::KeyConfigEditor(UserDialogs& dialogs, std::string factoryFile,
         const int note = row.outNote.value_or(0);
         rows_.push_back({std::to_string(i + 1), row.trigger, std::to_string(note), NoteName(note)});
     }
+    clean_ = Mapping();
 }
 
 Status KeyConfigEditor::InitialLoad(const std::string& path) {
@@ -60,27 +61,51 @@ bool KeyConfigEditor::Open() {
 
 bool KeyConfigEditor::Edit(const std::string& path) { return LoadIfMapFile(path); }
 
-bool KeyConfigEditor::Save() {
+std::optional<KeyMapping> KeyConfigEditor::CheckForSave() {
     KeyMapping mapping = Mapping();
     if (const Status s = CheckEveryRowHasNote(mapping); !s) {
         Show(s.message());
-        return false;
+        return std::nullopt;
     }
     if (const Status s = CheckConfigureName(mapping.name); !s) {
         Show(s.message());
-        return false;
+        return std::nullopt;
     }
-    const auto path = ChooseSaveFileWithExtension(dialogs_, kKeyMapFileFilter);
-    if (!path) return false;
+    return mapping;
+}
 
+bool KeyConfigEditor::Save() {
+    auto mapping = CheckForSave();
+    if (!mapping) return false;
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kKeyMapFileFilter);
+    return path && WriteFile(std::move(*mapping), *path);
+}
+
+bool KeyConfigEditor::WriteFile(KeyMapping mapping, const std::string& path) {
     // The label and the setting follow the chosen file even when writing it fails.
-    fileLabel_ = FileNameOf(*path);
+    fileLabel_ = FileNameOf(path);
+    const KeyMapping shown = mapping;
     mapping.name = Cut(mapping.name, kConfigureNameLimit);
-    const Status saved = SaveKeyMapping(mapping, *path);
+    const Status saved = SaveKeyMapping(mapping, path);
     if (!saved) Show(saved.message());
-    SetCurrentPath(*path, SettingWrite::AtOnce);
-    ReloadIfExists(*path);
+    SetCurrentPath(path, SettingWrite::AtOnce);
+    ReloadIfExists(path);
+    if (saved) clean_ = shown;
     return saved.ok();
+}
+
+bool KeyConfigEditor::IsModified() const { return Mapping() != clean_; }
+
+bool KeyConfigEditor::MayDropChanges() {
+    // The table belongs to the file its label names; a load that failed may have moved the
+    // current path on without it.
+    const bool hasFile = !fileLabel_.empty() && FileNameOf(currentPath_) == fileLabel_;
+    return veldo::MayDropChanges(dialogs_, IsModified(), hasFile ? fileLabel_ : std::string(),
+                                 [this, hasFile] {
+                                     if (!hasFile) return Save();
+                                     auto mapping = CheckForSave();
+                                     return mapping && WriteFile(std::move(*mapping), currentPath_);
+                                 });
 }
 
 bool KeyConfigEditor::Write() {
@@ -153,6 +178,7 @@ Status KeyConfigEditor::LoadFile(const std::string& path, Report report) {
     }
     selection_.clear();
     SetSelection({0});
+    clean_ = Mapping();
     return Status::Ok();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,17 @@ public:
     // its Key the note's name (an empty text empties both). True when a row changed.
     bool Write();
 
+    // ---- Unsaved work.
+
+    // Whether the mapping differs from what was last loaded or saved (the default mapping of
+    // page creation counts as saved): its Out Notes or its trimmed Configure Name.
+    bool IsModified() const;
+    // Before an action drops a modified mapping: "Save changes to " + its file's name (or
+    // "Untitled") + "?". Save writes the file last opened or saved, or asks for one as Save does
+    // when there is none; a save that is cancelled or fails keeps the mapping. True when the
+    // mapping may be dropped.
+    bool MayDropChanges();
+
     // ---- The table's selection.
 
     // The widget forwards the table's selection whenever it changes. Each newly selected row
@@ -116,6 +128,10 @@ private:
     void SetCurrentPath(const std::string& path, SettingWrite write);
     void ReloadIfExists(const std::string& path);
     void Show(std::string_view message);
+    // The tests of Save before it asks for a file: the mapping as it would be written.
+    std::optional<KeyMapping> CheckForSave();
+    // Writes `mapping` to `path`, which becomes the current file; clean when it was written.
+    bool WriteFile(KeyMapping mapping, const std::string& path);
 
     UserDialogs& dialogs_;
     std::string factoryFile_;
@@ -127,6 +143,8 @@ private:
     std::string configureName_;
     std::string fileLabel_;
     std::string currentPath_;
+    // The mapping when it was last loaded or saved.
+    KeyMapping clean_;
 };
 
 }  // namespace veldo

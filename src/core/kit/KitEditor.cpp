@@ -52,6 +52,7 @@ void KitEditor::New() {
     // The default kit's own volume, so that Save As right after New writes the kit New made.
     TextRef(KitField::KitVolume) = std::to_string(kit_.volume);
     filePath_.clear();
+    MarkClean();
 }
 
 bool KitEditor::Open() {
@@ -72,42 +73,71 @@ bool KitEditor::Edit(const std::string& path) {
     return true;
 }
 
-bool KitEditor::SaveAs() {
+std::optional<Kit> KitEditor::CheckForSave() {
     const std::string name = Trim(Text(KitField::KitName));
     const std::string volumeText = Trim(Text(KitField::KitVolume));
     if (const Status s = CheckKitName(name); !s) {
         Show(s.message());
-        return false;
+        return std::nullopt;
     }
     if (volumeText.empty()) {
         Show(msg::kKitVolumeNull);
-        return false;
+        return std::nullopt;
     }
     if (!IsNumberText(volumeText)) {
         Show(msg::kKitVolumeNumber);
-        return false;
+        return std::nullopt;
     }
     const int volume = NumberValue(volumeText);
     if (const Status s = CheckKitVolume(volume); !s) {
         Show(s.message());
-        return false;
+        return std::nullopt;
     }
-
-    const auto path = ChooseSaveFileWithExtension(dialogs_, kKitFileFilter);
-    if (!path) return false;
     Kit written = kit_;
     written.name = name;
     written.volume = static_cast<std::uint16_t>(volume);
+    return written;
+}
+
+bool KitEditor::SaveAs() {
+    auto written = CheckForSave();
+    if (!written) return false;
+    const auto path = ChooseSaveFileWithExtension(dialogs_, kKitFileFilter);
+    return path && WriteFile(std::move(*written), *path);
+}
+
+bool KitEditor::WriteFile(Kit written, const std::string& path) {
     // A write that fails says so and changes nothing: the file name shown is the file that
     // holds the kit.
-    if (!SaveKit(written, *path)) {
-        Show(std::string(msg::kWriteFailed) + *path);
+    if (!SaveKit(written, path)) {
+        Show(std::string(msg::kWriteFailed) + path);
         return false;
     }
     kit_ = std::move(written);
-    TextRef(KitField::FileName) = FileNameOf(*path);
-    filePath_ = *path;
+    TextRef(KitField::FileName) = FileNameOf(path);
+    filePath_ = path;
+    MarkClean();
     return true;
+}
+
+void KitEditor::MarkClean() {
+    cleanPads_ = kit_.pads;
+    cleanName_ = Trim(Text(KitField::KitName));
+    cleanVolume_ = Trim(Text(KitField::KitVolume));
+}
+
+bool KitEditor::IsModified() const {
+    return kit_.pads != cleanPads_ || Trim(Text(KitField::KitName)) != cleanName_ ||
+           Trim(Text(KitField::KitVolume)) != cleanVolume_;
+}
+
+bool KitEditor::MayDropChanges() {
+    return veldo::MayDropChanges(dialogs_, IsModified(),
+                                 filePath_.empty() ? std::string() : FileNameOf(filePath_), [this] {
+                                     if (filePath_.empty()) return SaveAs();
+                                     auto written = CheckForSave();
+                                     return written && WriteFile(std::move(*written), filePath_);
+                                 });
 }
 
 bool KitEditor::Modify() {
@@ -232,6 +262,7 @@ void KitEditor::TakeLoadedKit(Kit kit, const std::string& path) {
     TextRef(KitField::KitVolume) = std::to_string(kit_.volume);
     FillInstruments();
     FillPadFields(0);
+    MarkClean();
 }
 
 bool KitEditor::LoadFrom(const std::string& path, Kit& into) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,17 @@ public:
     void PressRepeat(RepeatButton button);
     void PressExclusive(ExclusiveButton button);
 
+    // ---- Unsaved work.
+
+    // Whether the kit differs from what was last opened or saved (what New or page creation
+    // made counts as saved): its pads as Modify stored them, or its trimmed Kit Name or Kit Volume.
+    bool IsModified() const;
+    // Before an action drops a modified kit: "Save changes to " + its file's name (or
+    // "Untitled") + "?". Save writes the file last opened or saved, or asks for one as Save As does
+    // when there is none; a save that is cancelled or fails keeps the kit. True when the kit
+    // may be dropped.
+    bool MayDropChanges();
+
     // ---- The pad list.
 
     // The widget forwards the list's selection whenever it changes (rows in any order).
@@ -142,9 +154,18 @@ private:
     void TakeLoadedKit(Kit kit, const std::string& path);
     bool LoadFrom(const std::string& path, Kit& into);
     void Show(std::string_view message);
+    // The tests of Save As before it asks for a file: the kit as it would be written.
+    std::optional<Kit> CheckForSave();
+    // Writes `written` to `path` and makes it the kit being edited; marks it clean.
+    bool WriteFile(Kit written, const std::string& path);
+    void MarkClean();
 
     UserDialogs& dialogs_;
     Kit kit_;
+    // The pads and the trimmed Kit Name and Kit Volume when the kit was last opened or saved.
+    std::vector<KitPad> cleanPads_;
+    std::string cleanName_;
+    std::string cleanVolume_;
     std::array<std::string, kKitFieldCount> texts_;
     std::vector<KitPadRow> rows_;
     std::vector<int> selection_;

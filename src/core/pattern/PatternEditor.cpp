@@ -64,6 +64,7 @@ void PatternEditor::New() {
     attributes_.name.clear();
     filePath_.clear();
     ShowSection(kMainA);
+    MarkClean();
 }
 
 bool PatternEditor::Open(const NoteTable& table) {
@@ -89,6 +90,7 @@ bool PatternEditor::Edit(const std::string& path, const NoteTable& table) {
     attributes_ = std::move(attributes);
     filePath_ = path;
     ShowSection(kMainA);
+    MarkClean();
     return true;
 }
 
@@ -98,14 +100,41 @@ bool PatternEditor::Save(int tempo) {
         return false;
     }
     const auto path = ChooseSaveFileWithExtension(dialogs_, kPatternFileFilter, kPatternSaveName);
-    if (!path) return false;
+    return path && WriteFile(*path, tempo);
+}
+
+bool PatternEditor::WriteFile(const std::string& path, int tempo) {
     attributes_.tempo = tempo;
-    if (const Status status = SavePattern(pattern_, attributes_, *path); !status) {
+    if (const Status status = SavePattern(pattern_, attributes_, path); !status) {
         dialogs_.ShowMessage(status.message());
         return false;
     }
-    filePath_ = *path;
+    filePath_ = path;
+    MarkClean();
     return true;
+}
+
+void PatternEditor::MarkClean() {
+    history_.MarkClean();
+    cleanAttributes_ = attributes_;
+}
+
+bool PatternEditor::IsModified() const {
+    return !history_.IsClean() || attributes_.length != cleanAttributes_.length ||
+           attributes_.name != cleanAttributes_.name || attributes_.kit != cleanAttributes_.kit;
+}
+
+bool PatternEditor::MayDropChanges(int tempo) {
+    return veldo::MayDropChanges(
+        dialogs_, IsModified(), filePath_.empty() ? std::string() : FileNameOf(filePath_),
+        [this, tempo] {
+            if (filePath_.empty()) return Save(tempo);
+            if (const Status status = CheckPatternForSave(pattern_, attributes_); !status) {
+                dialogs_.ShowMessage(status.message());
+                return false;
+            }
+            return WriteFile(filePath_, tempo);
+        });
 }
 
 bool PatternEditor::ReplaceShownSection(const SectionNotes& notes) {
@@ -118,7 +147,7 @@ bool PatternEditor::ReplaceShownSection(const SectionNotes& notes) {
     Select(nullptr, -1);
     PutSectionNotes(shown_, notes, pattern_, attributes_);
     Touch();
-    CommitEdit();
+    CommitEdit(msg::kStepImportMidi);
     return true;
 }
 
@@ -128,13 +157,22 @@ void PatternEditor::ShowSection(int section) {
     if (section < 0 || section >= CPattern::kSectionCount) return;
     shown_ = section;
     Select(nullptr, -1);
+    // A length typed for another section is another step.
+    history_.EndMerge();
     // The length field is set to the shown section's length, and its rule gives the partner
     // that length too.
-    SetLengthText(LengthText());
+    ApplyLengthText(LengthText());
     Touch();
 }
 
 bool PatternEditor::SetLengthText(std::string_view text) {
+    BeginEdit();
+    const bool taken = ApplyLengthText(text);
+    CommitEdit(msg::kStepLength, true);
+    return taken;
+}
+
+bool PatternEditor::ApplyLengthText(std::string_view text) {
     if (!text.empty() && text.front() == '-') return false;
     if (!AllDigits(text)) return false;
     // Any number may be typed (Save refuses what is not 1 to 128), but no more digits than
@@ -254,10 +292,15 @@ GestureOutcome PatternEditor::Move(int x, int y, bool shift) {
             out.seekTick = static_cast<std::uint32_t>(std::max<std::int64_t>(0, grid_.XToTick(x)));
             break;
         case Mode::None:
-            // Hovering over a note grows the length as a move does.
+            // Hovering over a note grows the length as a move does, as a step of its own.
             if (tool_ == PatternTool::Paint && PatternGrid::InGrid(x, y) &&
-                NoteAt(grid_.YToRow(y), x, y, false))
-                GrowLength();
+                NoteAt(grid_.YToRow(y), x, y, false)) {
+                if (NeededLength() > attributes_.length[static_cast<std::size_t>(shown_)]) {
+                    BeginEdit();
+                    GrowLength();
+                    CommitEdit(msg::kStepGrowLength);
+                }
+            }
             break;
     }
     return out;
@@ -274,7 +317,9 @@ GestureOutcome PatternEditor::Release(MouseButton button, int x, int y) {
     if (!ends) return out;
     mode_ = Mode::None;
     dragRow_ = -1;
-    if (mode == Mode::Paint || mode == Mode::MoveNote || mode == Mode::Erase) CommitEdit();
+    if (mode == Mode::Paint) CommitEdit(msg::kStepPaint);
+    if (mode == Mode::MoveNote) CommitEdit(msg::kStepMove);
+    if (mode == Mode::Erase) CommitEdit(msg::kStepErase);
     if ((mode == Mode::Paint || mode == Mode::MoveNote) &&
         NoteCount() >= kPatternMaxNotesPerSection)
         ShowNoteLimit();
@@ -385,12 +430,16 @@ void PatternEditor::Select(NotePtr note, int row) {
     if (selected_) selected_->SetSelected(true);
 }
 
-void PatternEditor::GrowLength() {
+int PatternEditor::NeededLength() const {
     int need = 0;
     for (int t = 0; t < CPatternSection::kPadTrackCount; ++t)
         need = std::max(need, Section().LastBeat(t) + 1);
+    return need;
+}
+
+void PatternEditor::GrowLength() {
     const int length = attributes_.length[static_cast<std::size_t>(shown_)];
-    SetLength(shown_, std::max(length, need));
+    SetLength(shown_, std::max(length, NeededLength()));
 }
 
 // ---- Line and all commands --------------------------------------------------------------------
@@ -430,7 +479,7 @@ bool PatternEditor::PasteRow(int fromSection, int fromRow, int toRow) {
 void PatternEditor::PasteLine() {
     BeginEdit();
     const bool complete = PasteRow(lineSection_, lineRow_, highlightedRow_);
-    CommitEdit();
+    CommitEdit(msg::kStepPasteLine);
     if (!complete) ShowNoteLimit();
 }
 
@@ -439,7 +488,7 @@ void PatternEditor::PasteAll() {
     bool complete = true;
     for (int row = 0; row < PatternGrid::kRowCount && complete; ++row)
         complete = PasteRow(allSection_, row, row);
-    CommitEdit();
+    CommitEdit(msg::kStepPasteAll);
     if (!complete) ShowNoteLimit();
 }
 
@@ -448,7 +497,7 @@ void PatternEditor::ClearLine() {
     Shown().ClearTrack(highlightedRow_);
     if (selectedRow_ == highlightedRow_) Select(nullptr, -1);
     Touch();
-    CommitEdit();
+    CommitEdit(msg::kStepClearLine);
 }
 
 void PatternEditor::ClearAll() {
@@ -456,7 +505,7 @@ void PatternEditor::ClearAll() {
     for (int row = 0; row < PatternGrid::kRowCount; ++row) Shown().ClearTrack(row);
     Select(nullptr, -1);
     Touch();
-    CommitEdit();
+    CommitEdit(msg::kStepClearAll);
 }
 
 void PatternEditor::ShowNoteLimit() {
@@ -480,7 +529,7 @@ void PatternEditor::ApplyNoteProperty(const NotePtr& note, int velocity, int tic
     const auto inBeat = static_cast<std::uint32_t>(std::clamp(tick, 0, kMaxNoteTick));
     note->SetTime(note->Time() / kTicksPerBeat * kTicksPerBeat + inBeat);
     Touch();
-    CommitEdit();
+    CommitEdit(msg::kStepNoteProperty);
 }
 
 // ---- Undo and redo ----------------------------------------------------------------------------
@@ -489,13 +538,13 @@ void PatternEditor::BeginEdit() {
     editStart_ = PatternState{CopyPattern(pattern_), attributes_.length, shown_};
 }
 
-void PatternEditor::CommitEdit() {
+void PatternEditor::CommitEdit(std::string_view name, bool merge) {
     if (!editStart_) return;
     PatternState before = std::move(*editStart_);
     editStart_.reset();
     if (before.length == attributes_.length && SameNotes(before.pattern, pattern_)) return;
-    history_.Record(std::move(before),
-                    PatternState{CopyPattern(pattern_), attributes_.length, shown_});
+    history_.Record(std::string(name), std::move(before),
+                    PatternState{CopyPattern(pattern_), attributes_.length, shown_}, merge);
 }
 
 void PatternEditor::Restore(const PatternState& state) {
@@ -513,6 +562,16 @@ void PatternEditor::Undo() {
 
 void PatternEditor::Redo() {
     if (const PatternState* state = history_.Redo()) Restore(*state);
+}
+
+std::string PatternEditor::UndoText() const {
+    std::string text(msg::kUndo);
+    return history_.CanUndo() ? text + " " + history_.UndoName() : text;
+}
+
+std::string PatternEditor::RedoText() const {
+    std::string text(msg::kRedo);
+    return history_.CanRedo() ? text + " " + history_.RedoName() : text;
 }
 
 // ---- View -------------------------------------------------------------------------------------

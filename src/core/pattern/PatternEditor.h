@@ -6,8 +6,10 @@
 // what should sound (auditions) or move (the play cursor) comes back as the gesture's outcome,
 // and message boxes and file dialogs go through UserDialogs.
 //
-// Every edit of the notes (painting, erasing, moving, the Note Property values, pasting and
-// clearing) is one step of the undo history; a drag is one step however many notes it touches.
+// Every edit of the notes and lengths (painting, erasing, moving, the Note Property values,
+// pasting and clearing, the length field, the growth of the length under the pointer) is one
+// named step of the undo history; a drag is one step however many notes it touches, and typing
+// a length is one step however many keys it takes.
 
 #include <cstdint>
 #include <optional>
@@ -95,10 +97,12 @@ public:
     void ShowSection(int section);
     int ShownSection() const { return shown_; }
     // Digits only (an empty text counts, as 0; more than 9999 counts as 9999); the length of
-    // the shown section and its partner. False when the text was refused: the field shows
-    // LengthText() again.
+    // the shown section and its partner, as a "Length" step of the history that the next
+    // length typed joins. False when the text was refused: the field shows LengthText() again.
     bool SetLengthText(std::string_view text);
     std::string LengthText() const;
+    // The length field lost the focus: the next length typed is a step of its own.
+    void EndLengthTyping() { history_.EndMerge(); }
     void SetName(std::string name) { attributes_.name = std::move(name); }
     const std::string& Name() const { return attributes_.name; }
     // 1 to 100; false when refused (the field shows the kit again).
@@ -153,6 +157,21 @@ public:
     bool CanRedo() const { return history_.CanRedo(); }
     void Undo();
     void Redo();
+    // "Undo " and "Redo " with the name of the step each would take ("Undo Paint"); the bare
+    // command without a step.
+    std::string UndoText() const;
+    std::string RedoText() const;
+
+    // ---- Unsaved work.
+
+    // Whether the pattern differs from what was last opened or saved (a new pattern counts as
+    // saved): the history stands away from its clean point, or the name or kit was changed.
+    bool IsModified() const;
+    // Before New, Open or Edit drop a modified pattern: "Save changes to " + its file's name
+    // (or "Untitled") + "?". Save writes the file last opened or saved (with `tempo`), or asks
+    // for one as Save does when there is none; a save that is cancelled or fails keeps the
+    // pattern. True when the pattern may be dropped.
+    bool MayDropChanges(int tempo);
 
     // ---- What the widget draws.
 
@@ -193,17 +212,24 @@ private:
     void Select(NotePtr note, int row);
     // The length of the shown section grows to hold every pad note; it never shrinks.
     void GrowLength();
+    // The beats the shown section's pad notes reach into.
+    int NeededLength() const;
     void SetLength(int section, int beats);
     // Pastes the notes of (fromSection, fromRow) into row `toRow` of the shown section; false
     // when the 300-note limit stopped it.
     bool PasteRow(int fromSection, int fromRow, int toRow);
     void ShowNoteLimit();
     void Touch() { ++revision_; }
-    // Undo steps: Begin before an edit, Commit after it (nothing is recorded when nothing
-    // changed).
+    // Undo steps: Begin before an edit, Commit after it with the step's name (nothing is
+    // recorded when nothing changed; `merge` lets it join the step before of its name).
     void BeginEdit();
-    void CommitEdit();
+    void CommitEdit(std::string_view name, bool merge = false);
     void Restore(const PatternState& state);
+    bool ApplyLengthText(std::string_view text);
+    // The writing half of Save, once the path is known; marks the pattern clean.
+    bool WriteFile(const std::string& path, int tempo);
+    // What was opened or saved is what the editor now holds.
+    void MarkClean();
 
     UserDialogs& dialogs_;
     CPattern pattern_;
@@ -229,6 +255,9 @@ private:
 
     PatternHistory history_;
     std::optional<PatternState> editStart_;
+    // The attributes at the clean point (lengths, name, kit: what the file carries beside the
+    // notes).
+    PatternAttributes cleanAttributes_;
     std::uint64_t revision_ = 0;
 };
 

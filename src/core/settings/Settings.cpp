@@ -117,6 +117,25 @@ std::string ReadBackupSaveFolder(SettingsProfile& profile, const std::string& pr
     return folder;
 }
 
+std::vector<int> ReadPageSplit(const SettingsProfile& profile, const char* key) {
+    const std::string text = profile.GetString(keys::kWindow, key, "");
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return {};
+    const std::string first = text.substr(0, comma);
+    const std::string second = text.substr(comma + 1);
+    const auto number = [](const std::string& digits) {
+        // At most five digits: a height of the screen, not an overflow.
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoi(digits);
+    };
+    const int lists = number(first);
+    const int editor = number(second);
+    if (lists <= 0 || editor <= 0) return {};
+    return {lists, editor};
+}
+
 bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const ExitState& pages,
                          const std::string& programFolder) {
     profile.BeginRebuild();
@@ -148,6 +167,13 @@ bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const Exit
 
     if (s.playThroughSynth || !s.soundfont.empty() || !s.audioDriver.empty())
         WriteSound(profile, s);
+
+    for (std::size_t page = 0; page < pages.pageSplits.size(); ++page) {
+        const std::vector<int>& split = pages.pageSplits[page];
+        if (split.size() != 2 || split[0] <= 0 || split[1] <= 0) continue;
+        const std::string text = std::to_string(split[0]) + "," + std::to_string(split[1]);
+        profile.WriteString(keys::kWindow, keys::kPageSplitKeys[page], text.c_str());
+    }
 
     // Writes into the rebuild cannot fail; only the replace of the file can.
     return profile.CommitRebuild();

@@ -2,6 +2,7 @@
 // The process-wide settings values, the sections and keys of Cnfg_Pro.ini, and how the values
 // are loaded at start-up and written back when the program exits.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ inline constexpr char kBackup[] = "Backup";
 inline constexpr char kSaveFolder[] = "SaveFolder";
 inline constexpr char kIsCustom[] = "IsCustom";
 inline constexpr char kDisplayIndex[] = "DisplayIndex";
+
+// Where the file lists and the editor of each device file page share the page: the heights of
+// the two parts in logical pixels, "lists,editor", one key per page in page order.
+inline constexpr char kWindow[] = "Window";
+inline constexpr std::array<const char*, 4> kPageSplitKeys = {"PatternSplit", "SongSplit",
+                                                              "KitSplit", "ConfigurationSplit"};
 
 // The remembered local file lists of the four device file pages, keys "1" to "n".
 inline constexpr char kKit[] = "Kit";
@@ -125,6 +132,9 @@ std::string ReadFolderForPlaySongs(const SettingsProfile& profile,
 // that is empty or no existing folder, which is then written back at once.
 std::string ReadBackupSaveFolder(SettingsProfile& profile, const std::string& programFolder);
 
+// The heights stored under `key` of section "Window": two positive numbers, else nothing.
+std::vector<int> ReadPageSplit(const SettingsProfile& profile, const char* key);
+
 // What the pages hold at exit and write to the settings file.
 struct ExitState {
     std::vector<std::string> kitFiles;  // the local lists of the four device file pages
@@ -139,12 +149,15 @@ struct ExitState {
     // empty: not written.
     std::string midiInName;
     std::string midiOutName;
+    // Each device file page's split (ReadPageSplit); empty: not written.
+    std::array<std::vector<int>, 4> pageSplits;
 };
 
 // The exit rebuild: a fresh file holding the Customize flags, then what the pages write as they
 // close (Kit list, Pattern list, MIDI indexes and data folders, Song list and folder for playing
 // songs, Key Configuration list, Backup values), each list only when its remember flag is set,
-// and section "Sound" when any of its values differs from its default.
+// section "Sound" when any of its values differs from its default, and section "Window" with
+// the pages' splits.
 // Replaces the file in one atomic step; false, with the old file kept, when that fails.
 bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& settings, const ExitState& pages,
                          const std::string& programFolder);

@@ -22,6 +22,7 @@ void SongEditor::New() {
     RebuildRows();
     ResetFields();
     editable_ = true;
+    MarkClean();
     Changed(kSongChangeFields | kSongChangeRows | kSongChangeSelection | kSongChangeEditable);
 }
 
@@ -58,31 +59,60 @@ bool SongEditor::OpenPath(const std::string& path) {
     TextRef(SongField::FileName) = FileNameOf(path);
     TextRef(SongField::SongName) = song_.name();
     RebuildRows();
+    MarkClean();
     Changed(kSongChangeFields | kSongChangeRows);
     return true;
 }
 
-bool SongEditor::SaveAs() {
+std::optional<std::string> SongEditor::CheckForSave() {
     if (song_.empty()) {
         Show(msg::kSongNoItemInListBox);
-        return false;
+        return std::nullopt;
     }
-    const std::string name = Trim(Text(SongField::SongName));
+    std::string name = Trim(Text(SongField::SongName));
     if (!IsValidName(name)) {
         Show(msg::kSongName);
-        return false;
+        return std::nullopt;
     }
+    return name;
+}
+
+bool SongEditor::SaveAs() {
+    const auto name = CheckForSave();
+    if (!name) return false;
     const auto path = ChooseSaveFileWithExtension(dialogs_, kSongFileFilter, kSongInitialName);
-    if (!path) return false;
+    return path && WriteFile(*name, *path);
+}
+
+bool SongEditor::WriteFile(const std::string& name, const std::string& path) {
     song_.setName(name);
-    if (!SaveSong(song_, *path)) {
-        Show(std::string(msg::kWriteFailed) + *path);
+    if (!SaveSong(song_, path)) {
+        Show(std::string(msg::kWriteFailed) + path);
         return false;
     }
-    filePath_ = *path;
-    TextRef(SongField::FileName) = FileNameOf(*path);
+    filePath_ = path;
+    TextRef(SongField::FileName) = FileNameOf(path);
+    MarkClean();
     Changed(kSongChangeFields);
     return true;
+}
+
+void SongEditor::MarkClean() {
+    cleanSteps_ = song_.steps();
+    cleanName_ = Trim(Text(SongField::SongName));
+}
+
+bool SongEditor::IsModified() const {
+    return song_.steps() != cleanSteps_ || Trim(Text(SongField::SongName)) != cleanName_;
+}
+
+bool SongEditor::MayDropChanges() {
+    return veldo::MayDropChanges(dialogs_, IsModified(),
+                                 filePath_.empty() ? std::string() : FileNameOf(filePath_), [this] {
+                                     if (filePath_.empty()) return SaveAs();
+                                     const auto name = CheckForSave();
+                                     return name && WriteFile(*name, filePath_);
+                                 });
 }
 
 bool SongEditor::Add() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,17 @@ public:
     // The file File Name names (empty after New).
     const std::string& FilePath() const { return filePath_; }
 
+    // ---- Unsaved work.
+
+    // Whether the song differs from what was last opened or saved (what New or page creation
+    // made counts as saved): its steps or its trimmed Song Name.
+    bool IsModified() const;
+    // Before an action drops a modified song: "Save changes to " + its file's name (or
+    // "Untitled") + "?". Save writes the file last opened or saved, or asks for one as Save As does
+    // when there is none; a save that is cancelled or fails keeps the song. True when the song
+    // may be dropped.
+    bool MayDropChanges();
+
     // ---- Editable: true after New, Open and Stop, false from the first Play on (a pause
     // leaves it false). The player sets it.
     bool Editable() const { return editable_; }
@@ -130,6 +142,11 @@ private:
     void RebuildRows();
     void Show(std::string_view message);
     void Changed(unsigned what);
+    // The checks of Save As before it asks for a path; the trimmed name when they pass.
+    std::optional<std::string> CheckForSave();
+    // Writes the song under `name` to `path`; marks it clean.
+    bool WriteFile(const std::string& name, const std::string& path);
+    void MarkClean();
 
     UserDialogs& dialogs_;
     std::function<void(unsigned)> onChanged_;
@@ -141,6 +158,9 @@ private:
     std::vector<int> selection_;
     std::string filePath_;
     std::string playFolder_;
+    // The steps and the trimmed Song Name when the song was last opened or saved.
+    std::vector<SongStep> cleanSteps_;
+    std::string cleanName_;
     bool editable_ = true;
 };
 

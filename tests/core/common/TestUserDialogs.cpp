@@ -1,9 +1,11 @@
 // The save dialog as every editor uses it: the kind's extension added to a name typed without
-// it, and a file that name would replace asked about first.
+// it, and a file that name would replace asked about first. The question before unsaved changes
+// are dropped.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -58,6 +60,40 @@ TEST(SaveDialog, AFileTheAddedExtensionWouldReplaceIsAskedAbout) {
             dialogs.Questions(),
             std::vector<std::string>{"Kit052.kit already exists.\nDo you want to replace it?"});
         EXPECT_EQ(chosen, yes ? std::optional<std::string>(dir.file("Kit052.kit")) : std::nullopt);
+    }
+}
+
+// What the answer to "Save changes to NAME?" lets the action do, and when the editor's save
+// runs; nothing is asked of a document without changes.
+TEST(SaveChangesQuestion, TheAnswerDecidesWhetherTheActionGoesOn) {
+    struct Case {
+        bool modified;
+        std::string_view name;
+        SaveChoice answer;
+        bool saveWrites;
+        bool goesOn;
+        int saves;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {false, "Kit051.kit", SaveChoice::Save, true, true, 0, {}},
+        {true, "Kit051.kit", SaveChoice::Save, true, true, 1, {"Save changes to Kit051.kit?"}},
+        {true, "Kit051.kit", SaveChoice::Save, false, false, 1, {"Save changes to Kit051.kit?"}},
+        {true, "Kit051.kit", SaveChoice::Discard, true, true, 0, {"Save changes to Kit051.kit?"}},
+        {true, "Kit051.kit", SaveChoice::Cancel, true, false, 0, {"Save changes to Kit051.kit?"}},
+        {true, "", SaveChoice::Discard, true, true, 0, {"Save changes to Untitled?"}},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedDialogs dialogs;
+        dialogs.AnswerSaveChanges(c.answer);
+        int saves = 0;
+        const bool goesOn = MayDropChanges(dialogs, c.modified, c.name, [&] {
+            ++saves;
+            return c.saveWrites;
+        });
+        EXPECT_EQ(goesOn, c.goesOn) << c.name << " " << static_cast<int>(c.answer);
+        EXPECT_EQ(saves, c.saves) << c.name << " " << static_cast<int>(c.answer);
+        EXPECT_EQ(dialogs.SaveQuestions(), c.asked);
     }
 }
 

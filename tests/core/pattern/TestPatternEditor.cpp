@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,123 @@ TEST_F(PatternEditorTest, UndoBringsBackLengthsAndTheSectionEdited) {
     EXPECT_EQ(editor.Attributes().length[kMainB], 1);
     editor.Redo();
     EXPECT_EQ(editor.Attributes().length[kBFill], 4);
+}
+
+// The length field and the growth of the length under the pointer are steps of the history:
+// undo brings the old length back and redo the new one.
+TEST_F(PatternEditorTest, TypedLengthsAndHoverGrowthAreUndoneAndRedone) {
+    ASSERT_TRUE(editor.SetLengthText("1"));
+    ASSERT_TRUE(editor.SetLengthText("12"));
+    EXPECT_EQ(editor.UndoText(), "Undo Length");
+    editor.Undo();
+    EXPECT_EQ(editor.LengthText(), "1") << "typing 1 then 12 is one step";
+    EXPECT_FALSE(editor.CanUndo());
+    editor.Redo();
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{12, 12, 1, 1}));
+    // Typing again after the field was left, or in another section, is a step of its own.
+    editor.EndLengthTyping();
+    ASSERT_TRUE(editor.SetLengthText("6"));
+    editor.ShowSection(kMainB);
+    ASSERT_TRUE(editor.SetLengthText("3"));
+    editor.Undo();
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{6, 6, 1, 1}));
+    editor.Undo();
+    EXPECT_EQ(editor.Attributes().length, (std::array<int, 4>{12, 12, 1, 1}));
+    editor.ShowSection(kMainA);
+
+    // A note in the fifth beat, then the length typed shorter than the notes.
+    Click(106 + 4 * 20 + 5, RowY(2));
+    ASSERT_TRUE(editor.SetLengthText("2"));
+    editor.Move(106 + 4 * 20 + 6, RowY(2) + 2, false);  // hovering over the note
+    EXPECT_EQ(editor.LengthText(), "5");
+    EXPECT_EQ(editor.UndoText(), "Undo Grow Length");
+    editor.Undo();
+    EXPECT_EQ(editor.LengthText(), "2");
+    editor.Undo();
+    EXPECT_EQ(editor.LengthText(), "12");
+    EXPECT_EQ(editor.NoteCount(), 1);
+    editor.Redo();
+    editor.Redo();
+    EXPECT_EQ(editor.LengthText(), "5");
+    // Hovering where the length already holds the note records nothing more.
+    editor.Move(106 + 4 * 20 + 6, RowY(2) + 2, false);
+    editor.Undo();
+    EXPECT_EQ(editor.LengthText(), "2");
+}
+
+TEST_F(PatternEditorTest, EachStepIsNamedForTheUndoAndRedoCommands) {
+    EXPECT_EQ(editor.UndoText(), "Undo");
+    EXPECT_EQ(editor.RedoText(), "Redo");
+    struct Case {
+        std::function<void()> edit;
+        const char* name;
+    };
+    const Case cases[] = {
+        {[&] { Click(110, RowY(0)); }, "Paint"},
+        {[&] {
+             editor.Press(MouseButton::Left, 111, RowY(0), false);
+             editor.Move(150, RowY(0), false);
+             editor.Release(MouseButton::Left, 150, RowY(0));
+         },
+         "Move"},
+        {[&] { editor.ApplyNoteProperty(editor.SelectedNote(), 50, 3); }, "Note Property"},
+        {[&] { editor.PasteLine(); }, "Paste Line"},
+        {[&] {
+             editor.CopyAll();
+             editor.ShowSection(kAFill);
+             editor.PasteAll();
+         },
+         "Paste All"},
+        {[&] { editor.ClearLine(); }, "Clear Line"},
+        {[&] { Click(110, RowY(4)); }, "Paint"},
+        {[&] { Click(111, RowY(4), MouseButton::Right); }, "Erase"},
+        {[&] { editor.ClearAll(); }, "Clear All"},
+    };
+    editor.CopyLine();                                    // row 0
+    editor.Press(MouseButton::Left, 10, RowY(1), false);  // the names column: row 1 highlighted
+    for (const Case& c : cases) {
+        c.edit();
+        EXPECT_EQ(editor.UndoText(), std::string("Undo ") + c.name);
+    }
+    editor.Undo();
+    EXPECT_EQ(editor.RedoText(), "Redo Clear All");
+}
+
+// Whether the pattern differs from the file: the history's clean point and the fields the
+// file carries beside the notes.
+TEST_F(PatternEditorTest, ModifiedFollowsTheCleanPointNameAndKit) {
+    TempDir dir;
+    EXPECT_FALSE(editor.IsModified()) << "a new pattern counts as saved";
+    Click(116, RowY(4));
+    EXPECT_TRUE(editor.IsModified());
+    editor.Undo();
+    EXPECT_FALSE(editor.IsModified()) << "undone back to the clean point";
+    editor.Redo();
+    dialogs.AnswerFile(dir.file("a.ptn"));
+    ASSERT_TRUE(editor.Save(100));
+    EXPECT_FALSE(editor.IsModified());
+    editor.Undo();
+    EXPECT_TRUE(editor.IsModified()) << "the saved note undone";
+    editor.Redo();
+    EXPECT_FALSE(editor.IsModified());
+
+    editor.SetName("Other");
+    EXPECT_TRUE(editor.IsModified());
+    editor.SetName("");
+    EXPECT_FALSE(editor.IsModified());
+    ASSERT_TRUE(editor.SetKitText("9"));
+    EXPECT_TRUE(editor.IsModified());
+    ASSERT_TRUE(editor.SetKitText("1"));
+    ASSERT_TRUE(editor.SetLengthText("7"));
+    EXPECT_TRUE(editor.IsModified());
+    editor.Undo();
+    EXPECT_FALSE(editor.IsModified());
+
+    NoteTable table{};
+    ASSERT_TRUE(editor.Edit(dir.file("a.ptn"), table));
+    EXPECT_FALSE(editor.IsModified());
+    editor.New();
+    EXPECT_FALSE(editor.IsModified());
 }
 
 TEST_F(PatternEditorTest, UndoOfPasteAndClearRestoresTheNotes) {

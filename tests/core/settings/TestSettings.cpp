@@ -357,6 +357,36 @@ TEST(ExitRebuild, TheSoundSectionComesBackAndIsLeftOutAtItsDefaults) {
     }
 }
 
+// How each device file page is shared between its lists and its editor: written at exit for
+// the pages that have a split, read back only as two positive heights.
+TEST(ExitRebuild, PageSplitsComeBackAndOddValuesAreIgnored) {
+    ProgramFolder home;
+    ExitState e = SampleExitState();
+    e.pageSplits[0] = {180, 420};
+    e.pageSplits[2] = {300, 1};
+    e.pageSplits[3] = {0, 500};  // no height: not written
+    ASSERT_TRUE(WriteSettingsAtExit(home.profile, SampleSettings(), e, home.root));
+    EXPECT_EQ(home.profile.GetKeyNames(keys::kWindow),
+              (std::vector<std::string>{"PatternSplit", "KitSplit"}));
+    EXPECT_EQ(ReadPageSplit(home.profile, "PatternSplit"), (std::vector<int>{180, 420}));
+    EXPECT_EQ(ReadPageSplit(home.profile, "KitSplit"), (std::vector<int>{300, 1}));
+    EXPECT_TRUE(ReadPageSplit(home.profile, "SongSplit").empty());
+
+    struct Case {
+        const char* stored;
+        std::vector<int> read;
+    };
+    const Case cases[] = {
+        {"250,350", {250, 350}}, {"250", {}},    {"250,", {}},    {",350", {}},
+        {"0,350", {}},           {"-5,350", {}}, {"25a,350", {}}, {"123456,350", {}},
+        {"250,350,9", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(home.profile.WriteString(keys::kWindow, "SongSplit", c.stored));
+        EXPECT_EQ(ReadPageSplit(home.profile, "SongSplit"), c.read) << c.stored;
+    }
+}
+
 TEST(ExitRebuild, ADeletedRememberedFileLeavesTheFileAtTheNextExit) {
     ProgramFolder home;
     const auto kept = home.dir.write("Kit051.kit", std::string("a"));
