@@ -71,14 +71,24 @@ out=$(sed -n 's/^out \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
 # Every message waits for the server's next period, so a 14 KB upload takes about a second of
 # its 2 s limit, more on a loaded machine: the limits are stretched as for a slow link. The
 # dummy driver on a shared machine also has xruns that lose a period's events (a lost ACK ends
-# a transfer with its time-out), so a command gets up to three tries; a fault of ours fails
-# every time. Files that arrived whole on an earlier try are kept (they are never partial).
+# a transfer with its time-out). A command is tried again only when the server reported an
+# xrun while it ran (jackd logs each one), at most three times, and the output says so; any
+# other failure is ours and fails at once. Files that arrived whole on an earlier try are kept
+# (they are never partial).
+xruns() { grep -c 'XRun' "$work/jackd.log" || true; }
 ctl() {
-  local try
+  local try before after
   for try in 1 2 3; do
+    before=$(xruns)
     "$veldoctl" --api jack --home "$work/home" --in "$in" --out "$out" --timeout-scale 4 "$@" && return 0
+    after=$(xruns)
     echo "try $try failed: veldoctl $*; the module's last words:" >&2
     tail -n 4 "$work/sim.log" >&2
+    if [ "$after" -le "$before" ]; then
+      echo "the JACK server reported no xrun during it: not tried again" >&2
+      return 1
+    fi
+    echo "the JACK server reported $((after - before)) xrun(s) during it (events lost): trying again" >&2
   done
   return 1
 }
