@@ -6,12 +6,15 @@
 #include <ostream>
 #include <thread>
 
+#include "ConsoleDialogs.h"
 #include "FileCommands.h"
 #include "PortChoice.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/Text.h"
+#include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "midi/ModuleSearch.h"
 #include "midi/RtMidiBackend.h"
 #include "pattern/CPattern.h"
 #include "pattern/PatternFile.h"
@@ -22,6 +25,7 @@
 #include "player/PlaySection.h"
 #include "player/RunTimeline.h"
 #include "player/SongSchedule.h"
+#include "settings/OptionRules.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
@@ -178,6 +182,17 @@ int PlanFor(const GlobalOptions& global, const Console& console, const std::stri
     return code;
 }
 
+// --out auto: the output of the pair the search for the module finds; -1 after the system's
+// connect message when it finds none.
+int SearchModuleOutput(const Console& console, MidiPort& port) {
+    ConsoleDialogs dialogs(console.err, [](std::string_view) { return false; });
+    FileDumpSession engine(port, dialogs);
+    const auto found = FindModule(engine, port);
+    if (found) return found->out;
+    console.err << msg::kConnectFailed << "\n";
+    return -1;
+}
+
 int PlayCommand(const GlobalOptions& global, const Console& console, const std::string& file,
                 const PlayOptions& options) {
     const Environment env = LoadEnvironment(global);
@@ -191,8 +206,10 @@ int PlayCommand(const GlobalOptions& global, const Console& console, const std::
     auto backend = RtMidiBackend::Create(global.api, "veldoctl");
     MidiPort port(*backend);
     port.EnumerateDevices();
-    const int index = ChoosePort(console, global.out, env.settings.midiOut, port.GetOutputCount(),
-                                 [&](unsigned i) { return port.OutputName(i); });
+    int index = ChoosePort(console, global.out, env.settings.openMidiOut,
+                           ReadMidiPortNames(env.profile).out, port.GetOutputCount(),
+                           [&](unsigned i) { return port.OutputName(i); });
+    if (index == kSearchPort) index = SearchModuleOutput(console, port);
     if (index < 0) return kExitFailed;
     if (!port.OpenOutput(index)) {
         console.err << msg::kMidiOutOpenFailed << "\n";

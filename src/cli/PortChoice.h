@@ -1,5 +1,6 @@
 #pragma once
-// --in and --out: a port given as an index of `ports` or as a name compared exactly.
+// --in and --out: a port given as an index of `ports`, as a name compared exactly, or "auto";
+// without the option, the stored port when it is there, else "auto".
 
 #include <functional>
 #include <optional>
@@ -9,10 +10,15 @@
 
 namespace veldo::cli {
 
-// The port `option` names among `count` ports (`nameOf` gives each name), or `stored` (the
-// setting's index) without the option. -1, after "No such MIDI port: " on the console, when
-// the option names none.
-int ChoosePort(const Console& console, const std::optional<std::string>& option, int stored,
-               unsigned count, const std::function<std::string(unsigned)>& nameOf);
+// "auto": the port is found by the search for the module (midi/ModuleSearch.h).
+inline constexpr int kSearchPort = -2;
+
+// The port `option` names among `count` ports (`nameOf` gives each name), kSearchPort for
+// "auto". Without the option, the stored port: the one listed under `storedName` when a name is
+// stored, else `storedIndex` when a port of that index is listed; kSearchPort when it is not
+// there. -1, after "No such MIDI port: " on the console, when the option names none.
+int ChoosePort(const Console& console, const std::optional<std::string>& option, int storedIndex,
+               const std::string& storedName, unsigned count,
+               const std::function<std::string(unsigned)>& nameOf);
 
 }  // namespace veldo::cli

@@ -13,10 +13,12 @@
 #include "common/Text.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "midi/ModuleSearch.h"
 #include "midi/RtMidiBackend.h"
 #include "pages/BackupPage.h"
 #include "pages/DeviceFilePageProfile.h"
 #include "pages/TransferRuns.h"
+#include "settings/OptionRules.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
@@ -53,13 +55,27 @@ public:
         out_ = global.out;
     }
 
-    // Opens both ports; false after a message when either cannot be opened.
+    // Opens both ports: the ones the options or the settings name, or the pair the search for
+    // the module finds. False after a message when either cannot be opened, or when the search
+    // finds no module (the system's connect message).
     bool Open() {
-        const int in = ChoosePort(console_, in_, settings_.midiIn, port_->GetInputCount(),
-                                  [&](unsigned i) { return port_->InputName(i); });
-        const int out = ChoosePort(console_, out_, settings_.midiOut, port_->GetOutputCount(),
-                                   [&](unsigned i) { return port_->OutputName(i); });
-        if (in < 0 || out < 0) return false;
+        const MidiPortNames stored = ReadMidiPortNames(profile_);
+        const int in =
+            ChoosePort(console_, in_, settings_.openMidiIn, stored.in, port_->GetInputCount(),
+                       [&](unsigned i) { return port_->InputName(i); });
+        const int out =
+            ChoosePort(console_, out_, settings_.openMidiOut, stored.out, port_->GetOutputCount(),
+                       [&](unsigned i) { return port_->OutputName(i); });
+        if (in == -1 || out == -1) return false;
+        if (in == kSearchPort || out == kSearchPort) {
+            const auto fixed = [](int index) {
+                return index == kSearchPort ? std::nullopt : std::optional<int>(index);
+            };
+            if (FindModule(*engine_, *port_, fixed(in), fixed(out))) return true;
+            if (interrupt_.Interrupted()) return false;
+            console_.err << msg::kConnectFailed << "\n";
+            return false;
+        }
         if (engine_->OpenInput(in) < 0) return false;
         if (!engine_->OpenOutput(out)) {
             console_.err << msg::kMidiOutOpenFailed << "\n";
@@ -135,7 +151,7 @@ int PortsCommand(const GlobalOptions& global, const Console& console) {
 
 int ProbeCommand(const GlobalOptions& global, const Console& console) {
     Link link(global, console);
-    if (!link.Open()) return kExitFailed;
+    if (!link.Open()) return link.Exit(false);
     if (link.Engine().ProbeDevice()) return kExitOk;
     if (link.Exit(false) == kExitInterrupted) return kExitInterrupted;
     link.Dialogs().ShowMessage(msg::kConnectFailed);
@@ -144,7 +160,7 @@ int ProbeCommand(const GlobalOptions& global, const Console& console) {
 
 int ListCommand(const GlobalOptions& global, const Console& console, const std::string& kind) {
     Link link(global, console);
-    if (!link.Open()) return kExitFailed;
+    if (!link.Open()) return link.Exit(false);
     std::vector<std::string> names, sizes;
     if (!link.Engine().GetFileNames(names, sizes)) {
         if (link.Exit(false) == kExitInterrupted) return kExitInterrupted;
@@ -183,7 +199,7 @@ int UploadCommand(const GlobalOptions& global, const Console& console,
         if (!folder.empty() && folder.back() != '/') folder += '/';
         targets.emplace_back(name, folder);
     }
-    if (!link.Open()) return kExitFailed;
+    if (!link.Open()) return link.Exit(false);
     // The page's loop, one folder at a time in the order given.
     bool ok = true;
     for (std::size_t i = 0; i < targets.size() && ok;) {
@@ -206,7 +222,7 @@ int DownloadCommand(const GlobalOptions& global, const Console& console,
     Link link(global, console);
     std::vector<DownloadItem> items;
     for (const std::string& path : files) items.push_back({FileNameOf(path), path, ProfileForPath(path)});
-    if (!link.Open()) return kExitFailed;
+    if (!link.Open()) return link.Exit(false);
     const TransferReport report = DownloadFiles(link.Engine(), link.Dialogs(), items);
     bool ok = report.connected && report.files.size() == items.size();
     for (const auto& file : report.files) ok = ok && file.second == TransferOutcome::Done;
@@ -216,7 +232,7 @@ int DownloadCommand(const GlobalOptions& global, const Console& console,
 int BackupCommand(const GlobalOptions& global, const Console& console, const std::string& to,
                   const std::string& kind, bool overwrite) {
     Link link(global, console, overwrite);
-    if (!link.Open()) return kExitFailed;
+    if (!link.Open()) return link.Exit(false);
     BackupPage page(link.Engine(), link.Dialogs(), link.Profile(), link.ProgramFolder());
     if (!to.empty()) {
         MakeFolder(to);

@@ -11,9 +11,11 @@ sim=$(realpath "$2")
 work=$(mktemp -d)
 jack_pid=""
 sim_pid=""
+silent_pid=""
 
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null && wait "$silent_pid" 2>/dev/null
   [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -48,6 +50,14 @@ start_sim() {
   sim_pid=$!
   read -r -t 10 line <"$work/ready.$$" || fail "veldo-sim did not start: $(cat "$work/sim.log")"
   [ "$line" = "ready" ] || fail "veldo-sim said '$line'"
+}
+# A device that answers nothing (another MIDI device on the same desktop).
+start_silent() {
+  mkdir -p "$work/silent"
+  mkfifo "$work/silent-ready.$$" 2>/dev/null || true
+  "$sim" --api jack --name asilent --store "$work/silent" --silent >"$work/silent-ready.$$" 2>/dev/null &
+  silent_pid=$!
+  read -r -t 10 line <"$work/silent-ready.$$" || fail "the silent veldo-sim did not start"
 }
 stop_sim() { kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""; rm -f "$work/ready.$$"; }
 
@@ -169,5 +179,25 @@ interrupt INT upload Song002.song --to "$work/interrupted"
 [ -z "$(ls -A "$work/interrupted")" ] || fail "an interrupted upload left $(ls "$work/interrupted")"
 interrupt TERM download "$work/local/Kit055.kit"
 [ ! -e "$work/store/Kit055.kit" ] || fail "an interrupted download reached the module"
+
+# With no port stored or named, veldoctl looks for the module itself: a silent device listed
+# before it gets a brief probe and is left; the module's files are listed as before.
+stop_sim
+start_silent
+start_sim
+ports=$("$veldoctl" --api jack ports)
+grep -q '^in 0: asilent' <<<"$ports" || fail "the silent device is not listed first: $ports"
+mkdir -p "$work/fresh"
+found=""
+for try in 1 2 3; do
+  before=$(xruns)
+  found=$("$veldoctl" --api jack --home "$work/fresh" --timeout-scale 4 list) && break
+  [ "$(xruns)" -gt "$before" ] || fail "list without stored ports did not find the module"
+  echo "the JACK server reported an xrun during the search: trying again" >&2
+done
+in=$(sed -n 's/^in \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
+out=$(sed -n 's/^out \([0-9]*\): vsim.*/\1/p' <<<"$ports" | head -n1)
+[ "$found" = "$(ctl list)" ] || fail "list without stored ports: $found"
+"$veldoctl" --api jack --home "$work/fresh" --in 0 --out 0 probe 2>/dev/null && fail "the silent device answered"
 
 echo "jack transfer: all passed"

@@ -170,7 +170,16 @@ FileDumpSession::~FileDumpSession() {
 // ---------------------------------------------------------------------------------------------
 // Ports
 
-int FileDumpSession::OpenInput(int index) {
+int FileDumpSession::OpenInput(int index) { return OpenInputReporting(index, true); }
+
+int FileDumpSession::OpenInputQuietly(int index) { return OpenInputReporting(index, false); }
+
+bool FileDumpSession::IsInputOpen() {
+    std::lock_guard ports(portMutex_);
+    return inputOpen_;
+}
+
+int FileDumpSession::OpenInputReporting(int index, bool report) {
     std::lock_guard ports(portMutex_);
     const int used = port_.ResolveInputIndex(index);
     CloseInputLocked();
@@ -185,7 +194,7 @@ int FileDumpSession::OpenInput(int index) {
         }
         StopReceiveThread();
     }
-    Warn(msg::kMidiInOpenFailed);
+    if (report) Warn(msg::kMidiInOpenFailed);
     return used;
 }
 
@@ -623,17 +632,23 @@ void FileDumpSession::Perform(Effects& fx) {
 bool FileDumpSession::ProbeDevice() {
     std::lock_guard operation(operationMutex_);
     OperationScope scope(*this);
-    return Probe();
+    return Probe(limits_.probeSends);
 }
 
-// The probe goes out until the module echoes it, at most probeSends times, each followed by
-// up to one interval of waiting for the echo.
-bool FileDumpSession::Probe() {
+bool FileDumpSession::ProbeDeviceBriefly(int sends) {
+    std::lock_guard operation(operationMutex_);
+    OperationScope scope(*this);
+    return Probe(std::min(sends, limits_.probeSends));
+}
+
+// The probe goes out until the module echoes it, at most `sends` times, each followed by up to
+// one interval of waiting for the echo.
+bool FileDumpSession::Probe(int sends) {
     {
         std::lock_guard lock(mutex_);
         probeAnswered_ = false;
     }
-    for (int sent = 0; sent < limits_.probeSends; ++sent) {
+    for (int sent = 0; sent < sends; ++sent) {
         Bytes probe;
         {
             std::lock_guard lock(mutex_);
@@ -655,7 +670,7 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
     OperationScope scope(*this);
     names.clear();
     sizes.clear();
-    if (!Probe()) {
+    if (!Probe(limits_.probeSends)) {
         if (!Cancelled()) Warn(msg::kConnectFailed);
         return false;
     }

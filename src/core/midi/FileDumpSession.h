@@ -49,6 +49,9 @@ public:
     // listed) and starts handling what the module sends. Shows "Open midi device in failed"
     // when it cannot be opened. Returns the index used, to be stored as the selected input.
     int OpenInput(int index);
+    // The same without the message (a search for the module tries ports that may be busy).
+    int OpenInputQuietly(int index);
+    bool IsInputOpen();
     // Stops the input; once it returns no further message is handled. Not to be called from
     // an observer or dialog callback running on the receive thread.
     void CloseInput();
@@ -68,6 +71,8 @@ public:
 
     // FileTransfer.
     bool ProbeDevice() override;
+    // The device probe sent at most `sends` times (a search for the module tries many ports).
+    bool ProbeDeviceBriefly(int sends);
     bool GetFileNames(std::vector<std::string>& names, std::vector<std::string>& sizes) override;
     void SetReceiveFolder(const std::string& folder) override;
     bool RequestFile(const std::string& localName) override;
@@ -121,7 +126,8 @@ private:
     void Perform(Effects& fx);
 
     // The operations, without the lock that keeps them one at a time.
-    bool Probe();
+    bool Probe(int sends);
+    int OpenInputReporting(int index, bool report);
     bool Send(const std::string& path);
     Answer AwaitHandshake(std::chrono::steady_clock::time_point deadline, bool packetStep);
     // Before the next packet goes out: ACKs and NAKs still queued answered an earlier one.
