@@ -20,10 +20,13 @@ constexpr std::uint64_t kTickCap = std::uint64_t{1} << 40;
 // Lengths past this are refused by the section's rules all the same.
 constexpr std::uint64_t kBeatCap = 1u << 20;
 
-// The file's ticks as the pattern's 192 per beat, to the nearest (halves round up).
+// The file's ticks as the pattern's 192 per beat, to the nearest (halves round up). Ticks a
+// note of a pattern cannot hold (far beyond its 128 beats) all become the last one: such notes
+// meet there, in order, and the section's rules refuse the length they make.
 std::uint64_t Rescale(std::uint64_t tick, int ticksPerQuarter) {
     const std::uint64_t q = static_cast<std::uint64_t>(ticksPerQuarter);
-    return (std::min(tick, kTickCap) * kTicksPerBeat * 2 + q) / (2 * q);
+    return std::min<std::uint64_t>((std::min(tick, kTickCap) * kTicksPerBeat * 2 + q) / (2 * q),
+                                   UINT32_MAX);
 }
 
 std::optional<int> PadOf(const NoteTable& table, int note) {
@@ -69,9 +72,7 @@ MidiImport ImportMidiNotes(const MidiFileContents& file, std::optional<int> chan
     std::uint64_t beats = (std::min(file.lengthTicks, kTickCap) + q - 1) / q;
     for (const auto& [at, velocity] : hits) {
         beats = std::max(beats, at.first / kTicksPerBeat + 1);
-        import.section.hits.push_back(
-            {at.second, static_cast<std::uint32_t>(std::min<std::uint64_t>(at.first, UINT32_MAX)),
-             velocity});
+        import.section.hits.push_back({at.second, static_cast<std::uint32_t>(at.first), velocity});
     }
     import.section.length = static_cast<int>(std::clamp<std::uint64_t>(beats, 1, kBeatCap));
     for (const auto& [key, count] : leftOut) {

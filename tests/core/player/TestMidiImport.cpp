@@ -82,6 +82,23 @@ TEST(MidiImport, NotesMeetingOnOnePadAndTickBecomeTheLouderOne) {
     EXPECT_EQ(import.merged, 2);
 }
 
+// Notes past the last tick a pattern can hold (2^32 - 1 of its ticks; a file may say far more)
+// meet on that tick, by pad and in order, and the section's length refuses them.
+TEST(MidiImport, NotesBeyondWhatAPatternCanHoldMeetOnItsLastTick) {
+    SmfTrack t;
+    // 11 ticks per quarter: 0x0FFFFFFF ticks are about 4.6 billion of the pattern's.
+    t.Note(0, 10, 36, 50)
+        .Note(0x0FFFFFFF, 10, 38, 60)
+        .Note(0x0FFFFFFF, 10, 36, 70)
+        .Note(0, 10, 38, 80)
+        .End(0);
+    const MidiImport import = Import(Smf(0, 11, {t}));
+    const std::vector<PadHit> want = {{0, 0, 50}, {0, UINT32_MAX, 70}, {1, UINT32_MAX, 80}};
+    EXPECT_EQ(import.section.hits, want);
+    EXPECT_EQ(import.merged, 1);
+    EXPECT_FALSE(CheckMidiImport(import, kMainA, "groove.mid"));
+}
+
 TEST(MidiImport, LeftOutNotesAreCountedByNoteAndChannel) {
     SmfTrack drums;
     drums.Note(0, 10, 36, 100).Note(0, 10, 49, 100).Note(10, 10, 49, 90).Note(0, 10, 37, 80).End(0);
