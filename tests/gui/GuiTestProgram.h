@@ -15,7 +15,7 @@
 #include "AppSession.h"
 #include "DemoModule.h"
 #include "MainWindow.h"
-#include "ScriptedDialogs.h"
+#include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "midi/MidiBackend.h"
 
