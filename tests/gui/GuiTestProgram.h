@@ -1,7 +1,7 @@
 #pragma once
 // What the shell's widget tests share: a MIDI backend with names the test chooses that counts
-// what is opened, the whole program over a temporary program folder with scripted dialogs, and
-// a way to act on a modal dialog once it is up.
+// what is opened (FakeMidiBackend), the whole program over a temporary program folder with
+// scripted dialogs, and a way to act on a modal dialog once it is up.
 
 #include <QApplication>
 #include <QTimer>
@@ -14,59 +14,13 @@
 
 #include "AppSession.h"
 #include "DemoModule.h"
+#include "FakeMidiBackend.h"
 #include "MainWindow.h"
-#include "ScriptedDialogs.h"
+#include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "midi/MidiBackend.h"
 
 namespace veldo::test {
-
-class FakeMidiBackend : public MidiBackend {
-public:
-    std::vector<std::string> inputs;
-    std::vector<std::string> outputs;
-    int inputOpens = 0;
-    int outputOpens = 0;
-    int lastInput = -1;
-    int lastOutput = -1;
-
-    std::vector<std::string> InputNames() override { return inputs; }
-    std::vector<std::string> OutputNames() override { return outputs; }
-    bool OpenInput(unsigned index, InputHandler) override {
-        ++inputOpens;
-        lastInput = static_cast<int>(index);
-        return index < inputs.size();
-    }
-    void CloseInput() override {}
-    bool OpenOutput(unsigned index) override {
-        ++outputOpens;
-        lastOutput = static_cast<int>(index);
-        outputOpen_ = index < outputs.size();
-        return outputOpen_;
-    }
-    void CloseOutput() override { outputOpen_ = false; }
-    bool IsOutputOpen() const override { return outputOpen_; }
-    bool SendSysEx(std::span<const std::uint8_t>) override { return outputOpen_; }
-    // Players send from their own thread.
-    bool SendShort(std::uint32_t packed) override {
-        std::lock_guard lock(shortsMutex_);
-        if (outputOpen_) shorts_.push_back(packed);
-        return outputOpen_;
-    }
-    std::vector<std::uint32_t> Shorts() const {
-        std::lock_guard lock(shortsMutex_);
-        return shorts_;
-    }
-    void ClearShorts() {
-        std::lock_guard lock(shortsMutex_);
-        shorts_.clear();
-    }
-
-private:
-    std::atomic<bool> outputOpen_{false};
-    mutable std::mutex shortsMutex_;
-    std::vector<std::uint32_t> shorts_;
-};
 
 // Scripted dialogs that also keep what each file and folder dialog was opened with.
 class RecordingDialogs : public ScriptedDialogs {

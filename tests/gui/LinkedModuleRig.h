@@ -15,7 +15,7 @@
 
 #include "AppContext.h"
 #include "EngineEvents.h"
-#include "ScriptedDialogs.h"
+#include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "midi/FileDumpSession.h"
 #include "midi/LoopbackMidi.h"

@@ -182,7 +182,8 @@ private slots:
         rig->store.write("Kit002.kit", Pattern(70, 7));
         rig->home.write("Upload/Kit/Kit001.kit", old);
         rig->settings.isCoverOrg = coverOriginal;
-        rig->dialogs.AnswerYesNo(answer);
+        // Scripted only where the question comes: one that comes unasked-for fails the test.
+        if (asked) rig->dialogs.AnswerYesNo(answer);
         Make(FileKindId::Kit);
         Press(*page, "updateButton");
         page->DeviceList()->selectAll();
@@ -238,7 +239,7 @@ private slots:
             const auto slash = file.indexOf('/');
             AddLocal(file.left(slash).toStdString(), file.mid(slash + 1).toStdString());
         }
-        rig->dialogs.AnswerYesNo(sameNameAnswer);
+        for (int i = 0; i < questions; ++i) rig->dialogs.AnswerYesNo(sameNameAnswer);
         page->LocalList()->selectAll();
 
         Press(*page, "dnloadButton");

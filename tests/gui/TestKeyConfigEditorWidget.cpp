@@ -156,7 +156,7 @@ private slots:
     void saveRefusesAnEmptyOutNoteOrABadName() {
         Make();
         const std::string target = rig->home.file("Upload/Map/Config005.map");
-        rig->dialogs.AnswerFile(target);
+        // No file dialog is scripted: one that opened would fail the test by itself.
         ClickRow(editor->Table(), 8);
         Type(editor->MidiNoteField(), "");
         Press(*editor, "writeButton");

@@ -16,7 +16,7 @@
 #include "GuiTestProgram.h"
 #include "KitEditorWidget.h"
 #include "PageView.h"
-#include "ScriptedDialogs.h"
+#include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "common/FileIo.h"
 #include "kit/KitFile.h"

@@ -254,11 +254,14 @@ private slots:
         editor->TogglePlay();
         QCOMPARE(editor->Player().State(), PlayState::kPlaying);
 
-        // A file that is no pattern changes nothing, and playing goes on.
+        // A file that is no pattern changes nothing, and playing goes on. The pattern played is
+        // an edited one: each opening asks first, and the user lets the edit go.
         const std::string other = program->home.write("notes.ptn", std::string("hello"));
+        program->dialogs.AnswerSaveChanges(SaveChoice::Discard);
         editor->Edit(ToQt(other));
         QCOMPARE(editor->Player().State(), PlayState::kPlaying);
 
+        program->dialogs.AnswerSaveChanges(SaveChoice::Discard);
         program->dialogs.AnswerFile(path);
         editor->Open();
         QCOMPARE(editor->Player().State(), PlayState::kStopped);

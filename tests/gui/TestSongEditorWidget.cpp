@@ -449,6 +449,8 @@ private slots:
         Press(*editor, "playButton");
         QVERIFY(Playing());
 
+        // The new song has steps: the user lets them go.
+        program->dialogs.AnswerSaveChanges(SaveChoice::Discard);
         editor->Edit(ToQt(path));
         QVERIFY(!Playing());
         QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));

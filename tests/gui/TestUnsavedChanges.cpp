@@ -159,7 +159,8 @@ void TestUnsavedChanges::answerDecidesWhatIsSavedKeptOrDropped() {
     if (action == "fresh") {
         QMetaObject::invokeMethod(widget, c.fresh);
     } else if (action == "open") {
-        p.dialogs.AnswerFile(second);
+        // A cancelled question opens no file dialog: none is scripted then.
+        if (answer != SaveChoice::Cancel) p.dialogs.AnswerFile(second);
         QMetaObject::invokeMethod(widget, "Open");
     } else {
         QMetaObject::invokeMethod(widget, "Edit", Q_ARG(QString, ToQt(second)));
@@ -221,6 +222,7 @@ void TestUnsavedChanges::aDocumentWithoutAFileIsSavedAsAndACancelledOrRefusedSav
 
     // An edit undone back to the clean point is no change.
     pattern->Logic().SetLengthText("9");
+    p.dialogs.AnswerSaveChanges(SaveChoice::Discard);
     pattern->New();
     QCOMPARE(p.dialogs.SaveQuestions().size(), std::size_t{1});
     p.dialogs.Clear();

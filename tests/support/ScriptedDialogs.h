@@ -2,6 +2,10 @@
 // The user-dialog seam for tests: records every text shown or asked, in order, and answers
 // questions and file dialogs from a script the test sets up. Safe to use from several threads
 // (the engine raises its messages on its receive thread).
+//
+// It cannot pass by accident: a question or file dialog the script has no answer for (and no
+// default the test set) fails the running test, and so does a scripted answer still unused when
+// the dialogs are verified (by Verify, or at the latest when they are destroyed).
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +19,15 @@
 
 namespace veldo::test {
 
+// How the support library fails the running test. Each test framework's program sets it: the
+// GoogleTest programs link ScriptedDialogsGTest.cpp, the Qt Test programs include
+// ScriptedDialogsQt.h. Until one is set a fault is printed and the program aborts. Safe to call
+// from any thread.
+using TestFailureHook = void (*)(const std::string& what);
+// Returns the hook it replaces.
+TestFailureHook SetTestFailureHook(TestFailureHook hook);
+void FailTest(const std::string& what);
+
 class ScriptedDialogs : public UserDialogs {
 public:
     struct Shown {
@@ -23,6 +36,12 @@ public:
         std::string caption;
         bool queued = false;  // raised through QueueMessage
     };
+
+    ScriptedDialogs() = default;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+    // Verifies, unless that was done.
+    ~ScriptedDialogs() override;
 
     void ShowMessage(std::string_view text, MessageKind kind, std::string_view caption) override;
     // Recorded at once; nobody waits for a queued message, held or not.
@@ -37,16 +56,21 @@ public:
     // thread that shows it waits meanwhile, as it does behind a real message box. Queued
     // messages hold nobody.
     void HoldMessages(std::chrono::milliseconds hold) { Locked([&] { hold_ = hold; }); }
-    // Answers for the next questions, in order; when the script runs out, `defaultAnswer`.
+    // Answers for the next Yes/No questions, in order.
     void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
+    // The answer to every Yes/No question once the script has run out (for a test that means
+    // "whatever is asked, the user says Yes"); without it such a question fails the test.
     void SetDefaultAnswer(bool answer) { Locked([&] { defaultAnswer_ = answer; }); }
-    // Answers for the next save-changes questions, in order; when the script runs out, Discard
-    // (what every action did before it asked).
+    // Answers for the next save-changes questions, in order.
     void AnswerSaveChanges(SaveChoice answer) {
         Locked([&] { saveChanges_.push_back(answer); });
     }
     // Answers for the next file or folder dialogs (nothing = the user cancels).
     void AnswerFile(std::optional<std::string> path) { Locked([&] { files_.push_back(std::move(path)); }); }
+
+    // Fails the test for every scripted answer not used up; a second call reports only what was
+    // scripted and left since. Fixtures whose dialogs outlive a test call it at the test's end.
+    void Verify();
 
     // Waits until at least `count` messages have been shown (the engine raises its messages on
     // its receive thread, possibly after the module saw the exchange end); false at the time-out.
@@ -67,7 +91,9 @@ private:
         std::lock_guard lock(mutex_);
         f();
     }
-    std::optional<std::string> NextFile();
+    std::optional<std::string> NextFile(std::string_view dialog, std::string_view text);
+    // Fails the test for a question nobody scripted an answer for.
+    static void Unscripted(std::string_view what, std::string_view text);
 
     mutable std::mutex mutex_;
     std::condition_variable shownChanged_;
@@ -77,7 +103,7 @@ private:
     std::vector<std::string> saveQuestions_;
     std::deque<SaveChoice> saveChanges_;
     std::deque<std::optional<std::string>> files_;
-    bool defaultAnswer_ = true;
+    std::optional<bool> defaultAnswer_;
     std::chrono::milliseconds hold_{0};
 };
 

@@ -65,6 +65,10 @@ struct Endpoint {
     std::shared_ptr<MidiJackWatch> watch;  // the JACK server it lives on; null under ALSA
     ErrorCounter errors;
     MidiBackend::InputHandler handler;  // inputs only
+    const void* owner = nullptr;        // inputs only: the backend's state
+    // Inputs only: closed by its own handler. RtMidi's input cannot be destroyed on the thread
+    // that calls it, so it lives on, muted, until the backend next opens or closes an input.
+    std::atomic<bool> muted{false};
     // Last, so it goes first: once RtMidi's input is destroyed (its JACK client closed or its
     // ALSA thread joined) the handler is never called again.
     std::unique_ptr<Midi> midi;
@@ -98,15 +102,21 @@ void Close(std::unique_ptr<Endpoint<Midi>>& endpoint) {
     endpoint.reset();
 }
 
+// The input whose handler this thread is running, so that a handler closing its own input is
+// known as such.
+thread_local Input* deliveringInput = nullptr;
+
 // Runs on the MIDI system's thread: hand the bytes on and return.
 void OnRtMidiInput(double, std::vector<unsigned char>* message, void* user) {
-    if (!message || message->empty()) return;
+    auto* input = static_cast<Input*>(user);
+    if (!message || message->empty() || input->muted) return;
+    deliveringInput = input;
     try {
-        static_cast<Input*>(user)->handler(
-            std::span<const std::uint8_t>(message->data(), message->size()));
+        input->handler(std::span<const std::uint8_t>(message->data(), message->size()));
     } catch (...) {
         // Nothing may unwind into the MIDI system's thread.
     }
+    deliveringInput = nullptr;
 }
 
 }  // namespace
@@ -259,6 +269,7 @@ struct RtMidiBackend::State {
     std::unique_ptr<Input> NewInput(InputHandler handler) {
         auto port = Make<RtMidiIn>(std::move(handler));
         if (!port) return nullptr;
+        port->owner = this;
         // SysEx must come through; timing clock and active sensing are of no use here.
         port->midi->ignoreTypes(false, true, true);
         port->midi->setCallback(&OnRtMidiInput, port.get());
@@ -342,6 +353,13 @@ bool RtMidiBackend::OpenInput(unsigned index, InputHandler handler) {
 }
 
 void RtMidiBackend::CloseInput() {
+    // From inside the handler: RtMidi's thread cannot close its own input (under JACK the
+    // client would wait for the very process cycle it runs in), and the lock may be held by a
+    // thread that waits for this delivery to end. The input is muted now and closed later.
+    if (Input* running = deliveringInput; running && running->owner == state_.get()) {
+        running->muted = true;
+        return;
+    }
     std::lock_guard lock(state_->inputMutex);
     Close(state_->input);
 }

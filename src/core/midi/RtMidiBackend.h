@@ -45,8 +45,8 @@ public:
     std::vector<std::string> InputNames() override;
     std::vector<std::string> OutputNames() override;
     // The handler runs on the MIDI system's own thread. RtMidi hands over SysEx messages whole
-    // as far as it can join them; callers still assemble. Never call CloseInput (or destroy the
-    // backend) from inside the handler.
+    // as far as it can join them; callers still assemble. The handler may close its own input
+    // (it is never called again); it never opens one or destroys the backend.
     bool OpenInput(unsigned index, InputHandler handler) override;
     void CloseInput() override;
     bool OpenOutput(unsigned index) override;

@@ -85,7 +85,8 @@ TEST(SaveChangesQuestion, TheAnswerDecidesWhetherTheActionGoesOn) {
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs dialogs;
-        dialogs.AnswerSaveChanges(c.answer);
+        // Scripted only where the question comes: one that comes unasked-for fails the test.
+        if (!c.asked.empty()) dialogs.AnswerSaveChanges(c.answer);
         int saves = 0;
         const bool goesOn = MayDropChanges(dialogs, c.modified, c.name, [&] {
             ++saves;

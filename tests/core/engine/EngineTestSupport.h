@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -37,10 +38,11 @@ public:
 
     bool OpenInput(unsigned index, InputHandler handler) override {
         std::lock_guard lock(inputMutex_);
-        if (index != 0) return false;
-        input_ = std::move(handler);
-        return true;
+        const bool opens = index == 0 && handler;
+        input_ = opens ? std::make_shared<const InputHandler>(std::move(handler)) : nullptr;
+        return opens;
     }
+    // Waits for a delivery in progress, unless called from inside it.
     void CloseInput() override {
         std::lock_guard lock(inputMutex_);
         input_ = nullptr;
@@ -70,12 +72,16 @@ public:
         if (responder) responder(Bytes(message.begin(), message.end()));
         return true;
     }
-    bool SendShort(std::uint32_t) override { return true; }
+    bool SendShort(std::uint32_t) override {
+        std::lock_guard lock(mutex_);
+        return outputOpen_;
+    }
 
     // Hands bytes to the engine's input, as the MIDI system's thread would.
     void Deliver(std::span<const std::uint8_t> bytes) {
         std::lock_guard lock(inputMutex_);
-        if (input_) input_(bytes);
+        // A copy: the handler may close its own input and so let go of the stored one.
+        if (const auto handler = input_) (*handler)(bytes);
     }
     bool InputOpen() {
         std::lock_guard lock(inputMutex_);
@@ -108,8 +114,9 @@ private:
     std::vector<Bytes> sent_;
     Responder responder_;
     bool outputOpen_ = false;
-    std::mutex inputMutex_;
-    InputHandler input_;
+    // Recursive: a handler may close its own input from inside a delivery.
+    std::recursive_mutex inputMutex_;
+    std::shared_ptr<const InputHandler> input_;
 };
 
 // Records what the engine tells its owner window, in order.

@@ -189,7 +189,7 @@ TEST_F(KeyConfigEditorTest, SaveRefusesAnEmptyOutNoteBeforeAnyDialog) {
     editor.SetMidiNoteText("");
     ASSERT_TRUE(editor.Write());
     editor.SetConfigureNameText("My Kit!");  // the first failing test only
-    dialogs.AnswerFile(dir.file("Config002.map"));
+    // No file dialog is scripted: one that opened would fail the test by itself.
     EXPECT_FALSE(editor.Save());
     EXPECT_EQ(dialogs.Messages(), Strings{S(msg::kMapEveryPad)});
     EXPECT_EQ(dialogs.fileDialogs, 0);
