@@ -29,13 +29,15 @@ public:
     int outputOpens = 0;
     int lastInput = -1;
     int lastOutput = -1;
+    // The input is listed but cannot be opened (held by another program).
+    bool inputFails = false;
 
     std::vector<std::string> InputNames() override { return inputs; }
     std::vector<std::string> OutputNames() override { return outputs; }
     bool OpenInput(unsigned index, InputHandler) override {
         ++inputOpens;
         lastInput = static_cast<int>(index);
-        return index < inputs.size();
+        return index < inputs.size() && !inputFails;
     }
     void CloseInput() override {}
     bool OpenOutput(unsigned index) override {

@@ -189,6 +189,11 @@ int FileDumpSession::OpenInput(int index) {
     return used;
 }
 
+bool FileDumpSession::IsInputOpen() {
+    std::lock_guard ports(portMutex_);
+    return inputOpen_;
+}
+
 void FileDumpSession::CloseInput() {
     std::lock_guard ports(portMutex_);
     CloseInputLocked();
