@@ -26,6 +26,7 @@ constexpr char kGetInfoTip[] = "Get files Info";
 constexpr char kDisplay[] = "Display";
 constexpr char kChangeTargetFolder[] = " Change Target Folder";
 constexpr char kSaveToFolder[] = "Save to folder:";
+constexpr char kBrowseTip[] = "Choose a folder";
 constexpr char kAll[] = "All";
 constexpr char kUpload[] = " Upload";
 constexpr char kUploadTip[] = "Upload files";
@@ -91,6 +92,9 @@ void BackupPageWidget::BuildLayout() {
     browse_ = new QToolButton(this);
     browse_->setObjectName("browseButton");
     browse_->setIcon(ThemeIcon("folder-open", QStyle::SP_DirOpenIcon, this));
+    // An icon only: the tip and a screen reader name it.
+    browse_->setToolTip(QString::fromLatin1(caption::kBrowseTip));
+    browse_->setAccessibleName(QString::fromLatin1(caption::kBrowseTip));
     auto* folderLabel = new QLabel(QString::fromLatin1(caption::kSaveToFolder), this);
     folderLabel->setBuddy(folder_);
     auto* folderRow = new QHBoxLayout;

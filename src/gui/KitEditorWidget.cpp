@@ -21,15 +21,17 @@ namespace veldo::gui {
 
 // ---- Captions and tooltips of the editor's controls ----------------------------------------
 namespace {
+// The labels' mnemonics stay clear of the menu bar's (File, Edit, View, Option, Help) and of
+// each other's.
 namespace caption {
-constexpr char kFileName[] = "&File Name:";
+constexpr char kFileName[] = "Fi&le Name:";
 constexpr char kKitName[] = "Kit &Name:";
 constexpr char kKitVolume[] = "&Kit Volume:";
 constexpr char kVoiceId[] = "VoiceID:";
-constexpr char kVolume[] = "&Volume:";
+constexpr char kVolume[] = "Vol&ume:";
 constexpr char kPan[] = "&Pan:";
 constexpr char kReverb[] = "&Reverb:";
-constexpr char kPitch[] = "Pitc&h:";
+constexpr char kPitch[] = "Pi&tch:";
 constexpr char kDecay[] = "Decay:";
 constexpr char kRepeat[] = "Repeat:";
 constexpr char kExclusive[] = "Exclusive:";
@@ -265,6 +267,13 @@ void KitEditorWidget::BuildLayout() {
     connect(padList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!redrawing_) logic_.SetSelection(padList_->SelectedRows());
     });
+    // The current row is the pad the fields show and Modify writes, however it moved (Home,
+    // End, Page Down, a Ctrl- or Shift-click). The selection is the list's to change here.
+    connect(padList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (redrawing_ || !current) return;
+        logic_.ShowCurrentRow(padList_->indexOfTopLevelItem(current));
+        RedrawPad();
+    });
     connect(padList_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         logic_.ClickRow(index.row());
@@ -275,14 +284,6 @@ void KitEditorWidget::BuildLayout() {
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void KitEditorWidget::Redraw() {
-    for (std::size_t i = 0; i < kKitFieldCount; ++i) {
-        QLineEdit* edit = fields_[i];
-        if (!edit) continue;
-        const QString text = ToQt(logic_.Text(static_cast<KitField>(i)));
-        // Only a changed text is set, so the cursor of the field being typed in stays.
-        if (edit->text() != text) edit->setText(text);
-    }
-
     const std::vector<KitPadRow>& rows = logic_.PadRows();
     redrawing_ = true;
     if (padList_->RowCount() != static_cast<int>(rows.size())) {
@@ -298,7 +299,25 @@ void KitEditorWidget::Redraw() {
     }
     redrawing_ = false;
     RedrawSelection();
+    RedrawPad();
+    // The list's current row is the shown pad's (Open shows Pad 1 and keeps the selection).
+    QTreeWidgetItem* shown = padList_->topLevelItem(logic_.ShownRow());
+    if (shown && padList_->currentItem() != shown) {
+        redrawing_ = true;
+        padList_->setCurrentItem(shown, 0, QItemSelectionModel::NoUpdate);
+        redrawing_ = false;
+    }
+}
 
+void KitEditorWidget::RedrawPad() {
+    for (std::size_t i = 0; i < kKitFieldCount; ++i) {
+        QLineEdit* edit = fields_[i];
+        if (!edit) continue;
+        const QString text = ToQt(logic_.Text(static_cast<KitField>(i)));
+        // Only a changed text is set, so the cursor of the field being typed in stays.
+        if (edit->text() != text) edit->setText(text);
+    }
+    const std::vector<KitPadRow>& rows = logic_.PadRows();
     repeatButtons_[logic_.LitRepeat() == RepeatButton::On ? 1 : 0]->setChecked(true);
     exclusiveButtons_[static_cast<std::size_t>(logic_.LitExclusive())]->setChecked(true);
 
@@ -385,13 +404,8 @@ bool KitEditorWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KitEditorWidget::ArrowTo(int row) {
-    Redraw();
-    if (QTreeWidgetItem* item = padList_->topLevelItem(row)) {
-        redrawing_ = true;
-        padList_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-        redrawing_ = false;
-        padList_->scrollToItem(item);
-    }
+    Redraw();  // makes the row the current one
+    if (QTreeWidgetItem* item = padList_->topLevelItem(row)) padList_->scrollToItem(item);
 }
 
 }  // namespace veldo::gui

@@ -53,8 +53,11 @@ protected:
 
 private:
     void BuildLayout();
-    // Fields, Instrument cells, selection and the lit buttons, all from the logic.
+    // Fields, Instrument cells, selection, the current row and the lit buttons, all from the
+    // logic.
     void Redraw();
+    // The fields, the lit buttons and the pad box's title: the shown pad.
+    void RedrawPad();
     void RedrawSelection();
     // The unsaved mark, and modifiedChanged when it changes.
     void ShowModified();

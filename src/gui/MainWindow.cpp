@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -68,15 +69,14 @@ std::string FindManual(const std::string& programFolder) {
     return {};
 }
 
-// Text fields take the space bar as a character, not as the play key.
-bool TakesText(const QWidget* widget) {
-    if (!widget) return false;
-    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-        qobject_cast<const QPlainTextEdit*>(widget) ||
-        qobject_cast<const QAbstractSpinBox*>(widget))
-        return true;
-    const auto* combo = qobject_cast<const QComboBox*>(widget);
-    return combo && combo->isEditable();
+// Text fields take the space bar as a character, and buttons, check boxes and combo boxes as
+// their own key (press, tick, open): for them it is not the play key.
+bool TakesSpace(const QWidget* widget) {
+    return widget &&
+           (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+            qobject_cast<const QPlainTextEdit*>(widget) ||
+            qobject_cast<const QAbstractSpinBox*>(widget) ||
+            qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget));
 }
 
 }  // namespace
@@ -263,6 +263,15 @@ void MainWindow::EnsurePage(int index) {
     page->setObjectName(QString::fromLatin1(kPageTitles[static_cast<std::size_t>(index)]) +
                         QStringLiteral("Page"));
     view_->ReplacePage(index, page);
+    // A page publishes its file as it is built; the status bar is the shown page's.
+    if (index != view_->CurrentPage()) ShowShownPagePath();
+}
+
+void MainWindow::ShowShownPagePath() {
+    const int index = view_->CurrentPage();
+    if (index < kPatternPage || index > kConfigurationPage) return;
+    if (DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)])
+        page->Logic().Shown();
 }
 
 void MainWindow::BuildRemainingPages() {
@@ -308,7 +317,10 @@ QString MainWindow::FullPathText() const { return fullPath_->text(); }
 
 void MainWindow::UpdateMidiStatus() {
     const MidiPortNames& names = app_.portNames;
-    const QString in = names.in.empty() ? QStringLiteral("none") : QString::fromStdString(names.in);
+    // What is really open: an input whose open failed keeps its name for the next start only.
+    const QString in = !app_.engine.IsInputOpen() || names.in.empty()
+                           ? QStringLiteral("none")
+                           : QString::fromStdString(names.in);
     const QString out = !app_.port.IsOutputOpen() || names.out.empty()
                             ? QStringLiteral("none")
                             : QString::fromStdString(names.out);
@@ -441,14 +453,14 @@ bool MainWindow::IsSpaceForPlayback(QObject* watched, QEvent* event) const {
     if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
     const auto* widget = qobject_cast<const QWidget*>(watched);
     if (!widget || (widget->window() != this && widget->window() != functionBar_)) return false;
-    return !TakesText(widget) && !TakesText(QApplication::focusWidget());
+    return !TakesSpace(widget) && !TakesSpace(QApplication::focusWidget());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (IsSpaceForPlayback(watched, event)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && CurrentPage() == kPatternPage) emit playToggleRequested();
-        return true;  // the space bar is the play key everywhere in the window
+        return true;  // the play key everywhere else in the window
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -483,7 +495,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
         exitConfirmed_ = true;
-        WriteSettingsAtExitNow();
+        // The program ends all the same: the user learns that the settings of this run are lost.
+        if (!WriteSettingsAtExitNow())
+            app_.dialogs.ShowMessage(std::string(msg::kWriteFailed) + app_.profile.PathName(),
+                                     MessageKind::Warning);
     }
     event->accept();
 }

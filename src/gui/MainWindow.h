@@ -94,7 +94,8 @@ public slots:
     void OnUnsolicited(bool complete);
 
 signals:
-    // Space while the Pattern page is shown: start or stop pattern playback.
+    // Space while the Pattern page is shown, unless a text field, button, check box or combo
+    // box has the focus (the key is theirs): start or stop pattern playback.
     void playToggleRequested();
     // Every page has been built (once, shortly after the window first shows).
     void pagesBuilt();
@@ -117,6 +118,8 @@ private:
     // before anything can be done with them.
     void BuildPages();
     void EnsurePage(int index);
+    // The shown page publishes its file again (a page built out of view published its own).
+    void ShowShownPagePath();
     // Builds every page not built yet (pagesBuilt follows when that built any).
     void BuildRemainingPages();
     QWidget* MakePage(int index);

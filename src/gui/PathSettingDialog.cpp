@@ -48,6 +48,7 @@ PathSettingDialog::PathSettingDialog(AppContext& app, QWidget* parent)
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setToolTip(f == kConfigureFile ? QStringLiteral("Choose a configure file")
                                                : QStringLiteral("Choose a folder"));
+        button->setAccessibleName(button->toolTip());
         connect(button, &QToolButton::clicked, this, [this, f] { Browse(f); });
         edits_[static_cast<std::size_t>(f)] = edit;
         browse_[static_cast<std::size_t>(f)] = button;

@@ -8,12 +8,12 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "WidgetDriving.h"
-
 #include "BackupPageWidget.h"
 #include "FileListView.h"
 #include "LinkedModuleRig.h"
+#include "WidgetDriving.h"
 #include "common/Messages.h"
+#include "pages/BackupPage.h"
 
 namespace veldo::gui {
 namespace {
@@ -128,7 +128,18 @@ private slots:
         Child(*page, "uploadButton")->click();
 
         QCOMPARE(Column(List(), 3), (QStringList{"Yes", "No", ""}));
-        QCOMPARE(List()->topLevelItem(1)->foreground(3).color(), QColor(0, 255, 0));
+        // The "No" is drawn in a colour that reads on the list's plain and alternate rows.
+        const QColor no = List()->topLevelItem(1)->foreground(3).color();
+        QCOMPARE(no, QColor(kBackupFailedStateColour.r, kBackupFailedStateColour.g,
+                            kBackupFailedStateColour.b));
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+            const QColor row = List()->palette().color(role);
+            const Rgb rowRgb{static_cast<std::uint8_t>(row.red()),
+                             static_cast<std::uint8_t>(row.green()),
+                             static_cast<std::uint8_t>(row.blue())};
+            QVERIFY2(ContrastRatio(kBackupFailedStateColour, rowRgb) >= 4.5,
+                     qPrintable(row.name()));
+        }
         QCOMPARE(page->Progress()->value(), 0);
         QVERIFY(!Child<QCheckBox>(*page, "allBox")->isChecked());
         QVERIFY(List()->SelectedRows().empty());

@@ -4,12 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
-#include "WidgetDriving.h"
 #include <filesystem>
+#include <functional>
 
 #include "DeviceFilePageWidget.h"
 #include "FileListView.h"
@@ -18,6 +18,7 @@
 #include "PageView.h"
 #include "ScriptedDialogsQt.h"
 #include "TempDir.h"
+#include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "kit/KitFile.h"
 #include "sim/SimulatedModule.h"
@@ -96,10 +97,10 @@ private slots:
             int limit;  // 0: none
         };
         const Expect expected[] = {
-            {KitField::FileName, "&File Name:", 0},   {KitField::KitName, "Kit &Name:", 8},
+            {KitField::FileName, "Fi&le Name:", 0},   {KitField::KitName, "Kit &Name:", 8},
             {KitField::KitVolume, "&Kit Volume:", 2}, {KitField::VoiceId, "VoiceID:", 4},
-            {KitField::Volume, "&Volume:", 2},        {KitField::Pan, "&Pan:", 2},
-            {KitField::Reverb, "&Reverb:", 2},        {KitField::Pitch, "Pitc&h:", 2},
+            {KitField::Volume, "Vol&ume:", 2},        {KitField::Pan, "&Pan:", 2},
+            {KitField::Reverb, "&Reverb:", 2},        {KitField::Pitch, "Pi&tch:", 2},
             {KitField::Decay, "Decay:", 0},
         };
         for (const Expect& e : expected) {
@@ -361,6 +362,91 @@ private slots:
         QCOMPARE(F(KitField::FileName)->text(), QString());
         QCOMPARE(F(KitField::KitName)->text(), QString());
         QCOMPARE(Instruments(editor->PadList()), QStringList(15, QStringLiteral("1")));
+    }
+
+    // Whichever way the pad list's current row moves (Open, Home, End, Page Down, a Ctrl- or
+    // Shift-click), the pad box's title and the fields show that row's pad, and Modify writes
+    // into it: in the main window, on the Kit page.
+    void modifyWritesThePadTheFieldsShowAfterAnyMove() {
+        struct Case {
+            const char* name;
+            std::function<void(FileListView*, KitEditorWidget*, test::RecordingDialogs&,
+                               const std::string&)>
+                move;
+            int current;  // -1: any row below the first
+        };
+        const auto key = [](Qt::Key k) {
+            return [k](FileListView* list, KitEditorWidget*, test::RecordingDialogs&,
+                       const std::string&) { QTest::keyClick(list, k); };
+        };
+        const auto click = [](int first, int second, Qt::KeyboardModifier modifier) {
+            return [=](FileListView* list, KitEditorWidget*, test::RecordingDialogs&,
+                       const std::string&) {
+                ClickRow(list, first);
+                const QRect rect = list->visualItemRect(list->topLevelItem(second));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, modifier, rect.center());
+            };
+        };
+        const std::vector<Case> cases = {
+            {"Open",
+             [](FileListView* list, KitEditorWidget* shown, test::RecordingDialogs& d,
+                const std::string& path) {
+                 ClickRow(list, 5);
+                 d.AnswerFile(path);
+                 Press(*shown, "openButton");
+             },
+             0},
+            {"End", key(Qt::Key_End), 14},
+            {"Home",
+             [](FileListView* list, KitEditorWidget*, test::RecordingDialogs&, const std::string&) {
+                 QTest::keyClick(list, Qt::Key_End);
+                 QTest::keyClick(list, Qt::Key_Home);
+             },
+             0},
+            {"Page Down", key(Qt::Key_PageDown), -1},
+            {"Ctrl-click", click(2, 8, Qt::ControlModifier), 8},
+            {"Shift-click", click(3, 6, Qt::ShiftModifier), 6},
+        };
+        for (const Case& c : cases) {
+            test::GuiProgram p;
+            p.Start();
+            auto* page = qobject_cast<DeviceFilePageWidget*>(p.window->Page(kKitPage));
+            QVERIFY(page);
+            auto* kitEditor = qobject_cast<KitEditorWidget*>(page->Editor());
+            QVERIFY(kitEditor);
+            // Every pad a voice of its own: voice ID 11 + row.
+            Kit kit = DefaultKit();
+            for (std::size_t i = 0; i < kit.pads.size(); ++i)
+                kit.pads[i].voice = static_cast<std::uint16_t>(10 + i);
+            const std::string path = p.home.file("Kit090.kit");
+            QVERIFY(SaveKit(kit, path).ok());
+            p.window->SelectPage(kKitPage);
+            p.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+            kitEditor->Edit(ToQt(path));
+            FileListView* list = kitEditor->PadList();
+            list->setFocus();
+
+            c.move(list, kitEditor, p.dialogs, path);
+
+            const int row = list->currentIndex().row();
+            if (c.current >= 0)
+                QVERIFY2(row == c.current, c.name);
+            else
+                QVERIFY2(row > 0, c.name);
+            QVERIFY2(kitEditor->Logic().ShownRow() == row, c.name);
+            QCOMPARE(kitEditor->findChild<QGroupBox*>(QStringLiteral("padBox"))->title(),
+                     list->Cell(row, 0));
+            QCOMPARE(kitEditor->Field(KitField::VoiceId)->text(), QString::number(11 + row));
+
+            Type(kitEditor->Field(KitField::VoiceId), QStringLiteral("700"));
+            Press(*kitEditor, "modifyButton");
+            Kit expected = kit;
+            expected.pads[static_cast<std::size_t>(row)].voice = 699;
+            QVERIFY2(kitEditor->Logic().CurrentKit().pads == expected.pads, c.name);
+            QCOMPARE(list->Cell(row, 1), QStringLiteral("700"));
+            QCOMPARE(ToQt(p.dialogs.Messages()), QStringList{});
+        }
     }
 
     // The Kit page's Edit, through the main window's wiring: the selected local kit is loaded,

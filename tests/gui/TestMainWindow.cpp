@@ -1,8 +1,13 @@
 // The main window: start-up, pages and the function bar, keys, the status bar path, the exit
 // procedure, the backup notice and the demo mode.
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,11 +15,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "BackupNoticeBox.h"
@@ -68,6 +77,34 @@ void ShowActive(GuiProgram& p) {
     QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
 }
 
+// The mnemonic letter of a caption ("Fi&le" L), or none ("&&" is an ampersand).
+std::optional<QChar> Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toUpper();
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// The captions of the menu bar and of what is shown in the window (labels, buttons, group
+// boxes), each prefixed with its mnemonic letter.
+QStringList ShownMnemonics(MainWindow& window) {
+    QStringList found;
+    const auto add = [&](const QString& text) {
+        if (const auto letter = Mnemonic(text))
+            found << QString(*letter) + QStringLiteral(" ") + text;
+    };
+    for (QAction* menu : window.menuBar()->actions()) add(menu->text());
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text());
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) add(box->title());
+    }
+    return found;
+}
+
 QStringList MenuTexts(QMenuBar* bar) {
     QStringList texts;
     for (QAction* menu : bar->actions()) {
@@ -92,6 +129,9 @@ private slots:
     void editMenuNamesThePatternEditorsStepAndTakesIt();
     void functionBarSwitchesPagesWhichKeepTheirState();
     void spaceTogglesPlaybackOnlyOnThePatternPage();
+    void spaceGoesToTheFocusedControl();
+    void noTwoMnemonicsOfAPageAndTheMenuBarAreTheSame();
+    void everyControlHasAnAccessibleName();
     void ctrlKeysOpenTheOptionDialogsFromAnyPage();
     void functionBarMenuItemTracksTheBar();
     void exitAnsweredNoKeepsTheSettingsFile();
@@ -100,6 +140,10 @@ private slots:
     void startUpPrefersThePortOfTheStoredName();
     void startUpOpensNothingThatWasNeverChosen();
     void statusBarShowsThePublishedPathFromAnyThread();
+    void statusBarShowsTheShownPagesFileAtStartUp();
+    void statusBarShowsTheMidiInputThatIsReallyOpen_data();
+    void statusBarShowsTheMidiInputThatIsReallyOpen();
+    void aFailedSettingsWriteAtExitIsSaid();
     void backupNoticeComesAndGoesWithTheEngine();
     void pushedFileShowsTheNoticeAndLandsInTheBackupFolder();
     void everyFailedPushBringsTheNoticeDownAndTheNextPushLands();
@@ -274,6 +318,118 @@ void TestMainWindow::spaceTogglesPlaybackOnlyOnThePatternPage() {
     QCOMPARE(field->text(), QStringLiteral(" "));
 }
 
+// A focused button, tool button, check box or combo box takes the space bar as its own key
+// (the page's buttons work from the keyboard); elsewhere it stays the play key.
+void TestMainWindow::spaceGoesToTheFocusedControl() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    QSignalSpy toggles(p.window.get(), &MainWindow::playToggleRequested);
+
+    // A real one: the Kit page's Repeat "OFF" button (the default kit's pads repeat).
+    p.window->SelectPage(kKitPage);
+    auto* off =
+        p.window->Page(kKitPage)->findChild<QPushButton*>(QStringLiteral("repeatOffButton"));
+    QVERIFY(off);
+    QVERIFY(!off->isChecked());
+    off->setFocus();
+    QTest::keyClick(off, Qt::Key_Space);
+    QVERIFY(off->isChecked());
+
+    // Each kind on the Pattern page, where the space bar plays.
+    p.window->SelectPage(kPatternPage);
+    auto* box = new QWidget;
+    auto* push = new QPushButton(QStringLiteral("Push"), box);
+    auto* tool = new QToolButton(box);
+    tool->setText(QStringLiteral("Tool"));
+    auto* check = new QCheckBox(QStringLiteral("Check"), box);
+    auto* combo = new QComboBox(box);
+    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    auto* layout = new QVBoxLayout(box);
+    for (QWidget* w : std::initializer_list<QWidget*>{push, tool, check, combo})
+        layout->addWidget(w);
+    DevicePage(p, kPatternPage)->SetEditor(box);
+    QTRY_VERIFY(box->isVisible());
+    QSignalSpy pushed(push, &QPushButton::clicked);
+    QSignalSpy tooled(tool, &QToolButton::clicked);
+    for (QWidget* w : std::initializer_list<QWidget*>{push, tool, check}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Space);
+    }
+    QCOMPARE(pushed.count(), 1);
+    QCOMPARE(tooled.count(), 1);
+    QVERIFY(check->isChecked());
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Space);
+    QTRY_VERIFY(combo->view()->isVisible());  // the space bar opened its list
+    combo->hidePopup();
+    QCOMPARE(toggles.count(), 0);
+
+    // With the focus anywhere else on the page it plays.
+    ShowActive(p);  // the closed list leaves no window active
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setFocus();
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(toggles.count(), 1);
+}
+
+// Alt with a letter reaches one control: no page shares a mnemonic with the menu bar (File,
+// Edit, View, Option, Help) or has one twice.
+void TestMainWindow::noTwoMnemonicsOfAPageAndTheMenuBarAreTheSame() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    for (int page = 0; page < kPageCount; ++page) {
+        p.window->SelectPage(page);
+        const QStringList found = ShownMnemonics(*p.window);
+        QStringList clashes;
+        for (const QString& a : found)
+            for (const QString& b : found)
+                if (&a != &b && a[0] == b[0]) clashes << a;
+        QVERIFY2(clashes.isEmpty(), qPrintable(QString::fromLatin1(kPageTitles[page]) +
+                                               QStringLiteral(": ") + clashes.join(" | ")));
+        // The menu bar's own are among them: the check is not vacuous.
+        QVERIFY(found.size() >= 5);
+    }
+    // The Kit page's fields have theirs.
+    p.window->SelectPage(kKitPage);
+    QVERIFY(ShownMnemonics(*p.window).contains(QStringLiteral("L Fi&le Name:")));
+}
+
+// A screen reader has a name for every button and field the window shows: its text, its
+// accessible name or the label that is its buddy.
+void TestMainWindow::everyControlHasAnAccessibleName() {
+    GuiProgram p;
+    p.Start();
+    ShowActive(p);
+    for (int page = 0; page < kPageCount; ++page) {
+        p.window->SelectPage(page);
+        QStringList nameless;
+        int checked = 0;
+        for (QWidget* widget : p.window->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(p.window.get())) continue;
+            const bool field = qobject_cast<QLineEdit*>(widget) ||
+                               qobject_cast<QAbstractSpinBox*>(widget) ||
+                               qobject_cast<QComboBox*>(widget);
+            if (!field && !qobject_cast<QAbstractButton*>(widget)) continue;
+            // The line edit inside a spin box or combo box is named by its owner.
+            if (qobject_cast<QLineEdit*>(widget) &&
+                (qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
+                 qobject_cast<QComboBox*>(widget->parentWidget())))
+                continue;
+            ++checked;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+                nameless << QString::fromLatin1(widget->metaObject()->className()) +
+                                QStringLiteral(" ") + widget->objectName();
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(QString::fromLatin1(kPageTitles[page]) +
+                                                QStringLiteral(": ") + nameless.join(", ")));
+        QVERIFY(checked > 0);
+    }
+}
+
 void TestMainWindow::ctrlKeysOpenTheOptionDialogsFromAnyPage() {
     GuiProgram p;
     p.Start();
@@ -440,6 +596,77 @@ void TestMainWindow::statusBarShowsThePublishedPathFromAnyThread() {
     QTRY_COMPARE(p.window->FullPathText(), QStringLiteral("Full Path: /music/Kit001.kit"));
     p.app().publishPath("");
     QTRY_COMPARE(p.window->FullPathText(), QStringLiteral("Full Path: "));
+}
+
+// The pages are built once the window is up, each publishing its file: the status bar keeps
+// the file of the page in view.
+void TestMainWindow::statusBarShowsTheShownPagesFileAtStartUp() {
+    GuiProgram p;
+    const std::string ptn = p.home.write("Mine.ptn", std::string("PTSH"));
+    const std::string kit = p.home.write("Mine.kit", std::string("KITH"));
+    p.home.write("Cnfg_Pro.ini", "[Pattern]\n1=" + ptn + "\n[Kit]\n1=" + kit + "\n");
+    p.Start();
+    QSignalSpy built(p.window.get(), &MainWindow::pagesBuilt);
+    ShowActive(p);
+    QVERIFY(built.count() == 1 || built.wait(5000));
+    QCOMPARE(p.window->CurrentPage(), int(kPatternPage));
+    QCOMPARE(p.window->FullPathText(), QStringLiteral("Full Path: ") + QString::fromStdString(ptn));
+    QCOMPARE(p.app().settings.fullPathText, ptn);
+    p.window->SelectPage(kKitPage);
+    QTRY_COMPARE(p.window->FullPathText(),
+                 QStringLiteral("Full Path: ") + QString::fromStdString(kit));
+    p.window->SelectPage(kPatternPage);
+    QTRY_COMPARE(p.window->FullPathText(),
+                 QStringLiteral("Full Path: ") + QString::fromStdString(ptn));
+}
+
+void TestMainWindow::statusBarShowsTheMidiInputThatIsReallyOpen_data() {
+    QTest::addColumn<bool>("inputFails");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("opened") << false << QStringLiteral("MIDI in: Pads   MIDI out: Synth");
+    QTest::newRow("open failed") << true << QStringLiteral("MIDI in: none   MIDI out: Synth");
+}
+
+void TestMainWindow::statusBarShowsTheMidiInputThatIsReallyOpen() {
+    QFETCH(bool, inputFails);
+    QFETCH(QString, status);
+    GuiProgram p;
+    p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\nMidiInName=Pads\n"
+                                             "MidiOutName=Synth\n"));
+    p.fake.inputs = {"Pads"};
+    p.fake.outputs = {"Synth"};
+    p.fake.inputFails = inputFails;
+    p.Start();
+    p.window->OpenStartupPorts();
+    auto* midi = p.window->findChild<QLabel*>(QStringLiteral("MidiStatus"));
+    QVERIFY(midi);
+    QCOMPARE(midi->text(), status);
+    QCOMPARE(p.fake.inputOpens, 1);
+    // The chosen name is kept for the next start either way.
+    QCOMPARE(p.app().portNames.in, std::string("Pads"));
+    if (inputFails)
+        QCOMPARE(p.dialogs.Messages(),
+                 std::vector<std::string>{std::string(msg::kMidiInOpenFailed)});
+
+    // The Midi Device dialog's choice shows what it really opened too.
+    p.fake.inputFails = !inputFails;
+    p.window->ApplyMidiDeviceChoice(0, "Pads", 0, "Synth");
+    QCOMPARE(midi->text(), inputFails ? QStringLiteral("MIDI in: Pads   MIDI out: Synth")
+                                      : QStringLiteral("MIDI in: none   MIDI out: Synth"));
+}
+
+// The settings file cannot be replaced (a folder stands in its place): the program still ends,
+// and says that the settings were not written.
+void TestMainWindow::aFailedSettingsWriteAtExitIsSaid() {
+    GuiProgram p;
+    std::filesystem::create_directories(p.ini() + "/held");
+    p.Start();
+    ShowActive(p);
+    p.dialogs.AnswerYesNo(true);
+    QVERIFY(p.window->close());
+    QCOMPARE(p.dialogs.Messages(),
+             std::vector<std::string>{std::string(msg::kWriteFailed) + p.ini()});
+    QVERIFY(IsDirectory(p.ini()));
 }
 
 void TestMainWindow::backupNoticeComesAndGoesWithTheEngine() {

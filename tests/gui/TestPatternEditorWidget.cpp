@@ -219,6 +219,39 @@ private slots:
         QCOMPARE(editor->Logic().NoteCount(), 1);
     }
 
+    // The dialog is modeless: OK reaches the note it was opened for after the selection moved,
+    // and says so when that note is gone (erased meanwhile).
+    void notePropertyOkAppliesToItsNoteOrSaysItIsGone() {
+        Click(116, RowY(1));
+        QTest::mouseDClick(grid, Qt::LeftButton, {}, At(117, RowY(1)));
+        NotePropertyDialog* dialog = editor->NoteDialog();
+        QVERIFY(dialog->isVisible());
+        const NotePtr opened = editor->Logic().SelectedNote();
+        QVERIFY(opened);
+        Click(156, RowY(3));  // another note, now the selected one
+        const NotePtr other = editor->Logic().SelectedNote();
+        QVERIFY(other && other != opened);
+        const int otherVelocity = other->Velocity();
+        QAbstractButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        dialog->VelocityBox()->setValue(12);
+        ok->click();
+        QCOMPARE(int{opened->Velocity()}, 12);
+        QCOMPARE(int{other->Velocity()}, otherVelocity);
+        QVERIFY(program->dialogs.Messages().empty());
+
+        QTest::mouseDClick(grid, Qt::LeftButton, {}, At(157, RowY(3)));
+        QVERIFY(dialog->isVisible());
+        Click(157, RowY(3), Qt::RightButton);  // erases it
+        QCOMPARE(editor->Logic().NoteCount(), 1);
+        dialog->VelocityBox()->setValue(90);
+        ok->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(program->dialogs.Messages(),
+                 (std::vector<std::string>{std::string(msg::kNotePropertyNoteGone)}));
+        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(int{opened->Velocity()}, 12);
+    }
+
     void spaceOnThePatternPagePlaysAndStopSendsTheResetMessages() {
         Click(116, RowY(0));
         program->fake.ClearShorts();

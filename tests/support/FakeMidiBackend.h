@@ -24,13 +24,15 @@ public:
     int outputOpens = 0;
     int lastInput = -1;
     int lastOutput = -1;
+    // The input is listed but cannot be opened (held by another program).
+    bool inputFails = false;
 
     std::vector<std::string> InputNames() override { return inputs; }
     std::vector<std::string> OutputNames() override { return outputs; }
     bool OpenInput(unsigned index, InputHandler handler) override {
         ++inputOpens;
         lastInput = static_cast<int>(index);
-        const bool opens = index < inputs.size() && handler;
+        const bool opens = index < inputs.size() && handler && !inputFails;
         std::lock_guard lock(inputMutex_);
         input_ = opens ? std::make_shared<const InputHandler>(std::move(handler)) : nullptr;
         return opens;

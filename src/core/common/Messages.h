@@ -204,6 +204,9 @@ inline constexpr std::string_view kStepPaint = "Paint";
 inline constexpr std::string_view kStepErase = "Erase";
 inline constexpr std::string_view kStepMove = "Move";
 inline constexpr std::string_view kStepNoteProperty = "Note Property";
+// The Note Property dialog's OK once the note it was opened for has been erased (or undone).
+inline constexpr std::string_view kNotePropertyNoteGone =
+    "The note is no longer in the pattern: its properties were not changed";
 inline constexpr std::string_view kStepPasteLine = "Paste Line";
 inline constexpr std::string_view kStepPasteAll = "Paste All";
 inline constexpr std::string_view kStepClearLine = "Clear Line";

@@ -141,8 +141,11 @@ bool KitEditor::MayDropChanges() {
 }
 
 bool KitEditor::Modify() {
-    const int row = FirstSelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= kit_.pads.size()) return false;
+    // The pad the fields and the pad box's title show, which need not be the first selected
+    // row (Open shows Pad 1 and keeps the selection; a click adds its row to the selection).
+    const int row = shownRow_;
+    if (selection_.empty() || row < 0 || static_cast<std::size_t>(row) >= kit_.pads.size())
+        return false;
 
     // Each field is tested for empty and then for a number before the next field.
     KitPadValues values;
@@ -194,6 +197,11 @@ void KitEditor::SetSelection(std::vector<int> rows) {
 }
 
 void KitEditor::ClickRow(int row) { ShowPad(row); }
+
+void KitEditor::ShowCurrentRow(int row) {
+    if (row < 0 || row >= kRowCount || row == shownRow_) return;
+    FillPadFields(row);
+}
 
 int KitEditor::ArrowUp() {
     const int from = selection_.empty() ? shownRow_ : selection_.front();

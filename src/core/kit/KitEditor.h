@@ -90,9 +90,10 @@ public:
     // with that name and volume. The File Name field shows the chosen file's name even when
     // writing fails (without a message). True when the file was written.
     bool SaveAs();
-    // Tests the eight pad fields (trimmed) and stores them into the first selected row's pad;
-    // that row's Instrument cell shows the Voice ID text. Nothing happens without a selected
-    // row (or when that row's trigger has no pad in the kit). True when the pad was stored.
+    // Tests the eight pad fields (trimmed) and stores them into the shown row's pad (the pad
+    // the fields show); that row's Instrument cell shows the Voice ID text. Nothing happens
+    // without a selected row (or when the shown row's trigger has no pad in the kit). True
+    // when the pad was stored.
     bool Modify();
 
     void PressRepeat(RepeatButton button);
@@ -123,6 +124,9 @@ public:
     // Shows a row's pad in the fields and selects the row; a row without a pad shows a single
     // space in every pad field.
     void ShowPad(int row);
+    // The list's current row moved (keyboard, Ctrl- or Shift-click): the fields show its pad,
+    // the selection is the list's own. A row already shown keeps the fields as typed.
+    void ShowCurrentRow(int row);
 
     // ---- What the widget draws.
 
@@ -134,10 +138,9 @@ public:
     ExclusiveButton LitExclusive() const;
 
     const std::vector<KitPadRow>& PadRows() const { return rows_; }
-    // Ascending; the first is the row Modify changes.
+    // Ascending.
     const std::vector<int>& Selection() const { return selection_; }
-    int FirstSelectedRow() const { return selection_.empty() ? -1 : selection_.front(); }
-    // The row whose pad the fields show.
+    // The row whose pad the fields show, and the row Modify changes.
     int ShownRow() const { return shownRow_; }
 
     const Kit& CurrentKit() const { return kit_; }

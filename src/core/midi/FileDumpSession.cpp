@@ -174,11 +174,6 @@ int FileDumpSession::OpenInput(int index) { return OpenInputReporting(index, tru
 
 int FileDumpSession::OpenInputQuietly(int index) { return OpenInputReporting(index, false); }
 
-bool FileDumpSession::IsInputOpen() {
-    std::lock_guard ports(portMutex_);
-    return inputOpen_;
-}
-
 int FileDumpSession::OpenInputReporting(int index, bool report) {
     std::lock_guard ports(portMutex_);
     const int used = port_.ResolveInputIndex(index);
@@ -196,6 +191,11 @@ int FileDumpSession::OpenInputReporting(int index, bool report) {
     }
     if (report) Warn(msg::kMidiInOpenFailed);
     return used;
+}
+
+bool FileDumpSession::IsInputOpen() {
+    std::lock_guard ports(portMutex_);
+    return inputOpen_;
 }
 
 void FileDumpSession::CloseInput() {

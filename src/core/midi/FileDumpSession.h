@@ -51,10 +51,11 @@ public:
     int OpenInput(int index);
     // The same without the message (a search for the module tries ports that may be busy).
     int OpenInputQuietly(int index);
-    bool IsInputOpen();
     // Stops the input; once it returns no further message is handled. Not to be called from
     // an observer or dialog callback running on the receive thread.
     void CloseInput();
+    // Whether an input is open (the last OpenInput succeeded and no CloseInput followed).
+    bool IsInputOpen();
     // Re-resolves the index as OpenInput does and opens that output; `indexUsed` receives the
     // index used (to be stored as the selected output). No message here: callers report.
     bool OpenOutput(int index, int* indexUsed = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "common/FileIo.h"
 #include "common/Messages.h"
@@ -29,6 +30,24 @@ std::string ExtensionPart(const std::string& name) {
 std::string_view BackupFilterFor(int displayIndex) {
     if (displayIndex < 0 || displayIndex >= static_cast<int>(std::size(kBackupFilters))) return {};
     return kBackupFilters[displayIndex];
+}
+
+namespace {
+
+double RelativeLuminance(Rgb c) {
+    const auto linear = [](std::uint8_t value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+}  // namespace
+
+double ContrastRatio(Rgb a, Rgb b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 std::optional<Rgb> StateTextColour(const BackupRow& row) {

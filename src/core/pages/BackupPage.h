@@ -28,8 +28,13 @@ struct Rgb {
     std::uint8_t r, g, b;
     bool operator==(const Rgb&) const = default;
 };
-// The text colour of a "No" State cell.
-inline constexpr Rgb kBackupFailedStateColour{0, 255, 0};
+// The text colour of a "No" State cell: a green dark enough to read on the list's light rows
+// (a contrast above 6:1 on white, where pure green gives 1.4:1).
+inline constexpr Rgb kBackupFailedStateColour{0, 115, 0};
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it (relative
+// luminance of sRGB, lighter plus 0.05 over darker plus 0.05): 1 to 21, at least 4.5 for text.
+double ContrastRatio(Rgb a, Rgb b);
 
 // The extension a display index shows: 0 "*" (every file), 1 "ptn", 2 "kit", 3 "song",
 // 4 "map", 5 "bin" (which the Display box does not offer); "" for any other index.

@@ -519,17 +519,29 @@ NoteProperty PatternEditor::SelectedNoteProperty() const {
     return {true, selected_->Velocity(), static_cast<int>(selected_->TickInBeat())};
 }
 
-void PatternEditor::ApplyNoteProperty(const NotePtr& note, int velocity, int tick) {
-    // The dialog stays open while the user edits on: the note may have gone since.
-    if (!note || !IsPadRow(selectedRow_) || note != selected_ ||
-        !HoldsNote(Section(), selectedRow_, note))
-        return;
+bool PatternEditor::HoldsPadNote(const NotePtr& note) const {
+    for (int section = 0; section < CPattern::kSectionCount; ++section)
+        for (int row = 0; row < PatternGrid::kRowCount; ++row)
+            if (HoldsNote(pattern_.Section(section), row, note)) return true;
+    return false;
+}
+
+bool PatternEditor::ApplyNoteProperty(const NotePtr& note, int velocity, int tick) {
+    if (!note) return false;
+    // The dialog stays open while the user edits on: the selection may have moved (the note
+    // still takes the values), or the note may have gone (erased, cleared, or replaced by a
+    // copy through undo), which is said rather than silently ignored.
+    if (!HoldsPadNote(note)) {
+        dialogs_.ShowMessage(msg::kNotePropertyNoteGone, MessageKind::Warning);
+        return false;
+    }
     BeginEdit();
     note->SetVelocity(static_cast<std::uint8_t>(std::clamp(velocity, 0, kMaxNoteVelocity)));
     const auto inBeat = static_cast<std::uint32_t>(std::clamp(tick, 0, kMaxNoteTick));
     note->SetTime(note->Time() / kTicksPerBeat * kTicksPerBeat + inBeat);
     Touch();
     CommitEdit(msg::kStepNoteProperty);
+    return true;
 }
 
 // ---- Undo and redo ----------------------------------------------------------------------------

@@ -147,9 +147,11 @@ public:
 
     NoteProperty SelectedNoteProperty() const;
     // Applies the dialog's values to `note`, the note it was opened for: cut to 0-127 and
-    // 0-191, the note keeps its beat. Nothing when that note is no longer the selected note of
-    // the shown section (the dialog is modeless and editing goes on around it).
-    void ApplyNoteProperty(const NotePtr& note, int velocity, int tick);
+    // 0-191, the note keeps its beat. The dialog is modeless and editing goes on around it:
+    // the note takes the values wherever the selection or the shown section has moved since.
+    // A note that is no longer in the pattern (erased, cleared, or replaced by its copy
+    // through undo or redo) changes nothing and says so. True when the values were applied.
+    bool ApplyNoteProperty(const NotePtr& note, int velocity, int tick);
 
     // ---- Undo and redo.
 
@@ -210,6 +212,8 @@ private:
     void EraseAt(int row, int x, int y, bool anyHeight);
     void MoveSelected(int x);
     void Select(NotePtr note, int row);
+    // Whether `note` is in a pad row of any section.
+    bool HoldsPadNote(const NotePtr& note) const;
     // The length of the shown section grows to hold every pad note; it never shrinks.
     void GrowLength();
     // The beats the shown section's pad notes reach into.

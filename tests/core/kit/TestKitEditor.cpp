@@ -185,18 +185,44 @@ TEST_F(KitEditorTest, ModifyReportsOnlyTheFirstFailingTestInTheEditorsOrder) {
     }
 }
 
-TEST_F(KitEditorTest, ModifyStoresTheStoredFormsIntoTheFirstSelectedPad) {
+// Modify writes into the pad the fields show, not into the first selected row: a click on
+// row 9 with rows 3 and 7 selected shows Pad 10 in the fields.
+TEST_F(KitEditorTest, ModifyStoresTheStoredFormsIntoTheShownPad) {
     editor.SetSelection({7, 3});
+    editor.ClickRow(9);
+    ASSERT_EQ(editor.Selection(), (std::vector<int>{3, 7, 9}));
+    const std::string firstInstrument = editor.PadRows()[3].instrument;
     const Strings texts = {"1120", "32", "-8", "0", "8", " -5 ", "2", "1"};
     for (std::size_t i = 0; i < kPadFields.size(); ++i) editor.SetText(kPadFields[i], texts[i]);
     ASSERT_TRUE(editor.Modify());
     EXPECT_TRUE(dialogs.Messages().empty());
 
     Kit expected = DefaultKit();
-    expected.pads[3] = KitPad{1119, 32, 0, 0, 16, 0, 2, 1};
+    expected.pads[9] = KitPad{1119, 32, 0, 0, 16, 0, 2, 1};
     EXPECT_EQ(editor.CurrentKit(), expected);
-    EXPECT_EQ(editor.PadRows()[3].instrument, "1120");
+    EXPECT_EQ(editor.PadRows()[9].instrument, "1120");
+    EXPECT_EQ(editor.PadRows()[3].instrument, firstInstrument);
     EXPECT_EQ(editor.PadRows()[7].instrument, "1");
+}
+
+// The list's current row moved by the keyboard or a Ctrl- or Shift-click: the fields follow it
+// and Modify writes there; the same row again keeps what was typed.
+TEST_F(KitEditorTest, TheCurrentRowIsShownAndModified) {
+    ASSERT_TRUE(editor.Edit(WriteKit("Kit062.kit", SampleKit())));
+    editor.SetSelection({2, 5});
+    editor.ShowCurrentRow(5);
+    EXPECT_EQ(editor.ShownRow(), 5);
+    EXPECT_EQ(editor.Selection(), (std::vector<int>{2, 5}));
+    // Pad 6: voice 105.
+    EXPECT_EQ(editor.Text(KitField::VoiceId), "105");
+    editor.SetText(KitField::VoiceId, "7");
+    editor.ShowCurrentRow(5);
+    EXPECT_EQ(editor.Text(KitField::VoiceId), "7");
+    ASSERT_TRUE(editor.Modify());
+    EXPECT_EQ(editor.CurrentKit().pads[5].voice, 6);
+    EXPECT_EQ(editor.CurrentKit().pads[2], SampleKit().pads[2]);
+    editor.ShowCurrentRow(-1);
+    EXPECT_EQ(editor.ShownRow(), 5);
 }
 
 TEST_F(KitEditorTest, TheInstrumentCellTakesTheVoiceIdTextAsEntered) {
@@ -289,10 +315,12 @@ TEST_F(KitEditorTest, ARowWithoutAPadShowsASingleSpaceInEveryPadField) {
     EXPECT_EQ(editor.LitRepeat(), RepeatButton::Off);
     EXPECT_EQ(editor.LitExclusive(), ExclusiveButton::Group2);
 
-    // Such a row has no pad to store into.
+    // Such a row has no pad to store into: nothing is tested or stored.
     FillValidPad();
-    editor.SetSelection({4});
+    editor.ClickRow(4);
+    dialogs.Clear();
     EXPECT_FALSE(editor.Modify());
+    EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_EQ(editor.CurrentKit().pads.size(), 3u);
 }
 

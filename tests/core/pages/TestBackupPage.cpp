@@ -239,6 +239,29 @@ TEST_F(BackupPageTest, RunRequestsTheSelectedRowsAndMarksThemYes) {
     EXPECT_TRUE(std::filesystem::exists(Saved("Kit002.kit")));
 }
 
+TEST(BackupStateColourTest, ContrastRatioFollowsTheGuidelinesFormula) {
+    struct Case {
+        Rgb a;
+        Rgb b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {255, 255, 255}, 21.0},
+        {{255, 255, 255}, {0, 0, 0}, 21.0},  // either order
+        {{119, 119, 119}, {255, 255, 255}, 4.48},
+        {{0, 255, 0}, {255, 255, 255}, 1.37},  // the pure green "No" once drawn
+        {{90, 100, 110}, {90, 100, 110}, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << int{c.a.r} << "," << int{c.a.g};
+}
+
+TEST(BackupStateColourTest, TheNoCellIsReadableOnTheListsLightRows) {
+    // White rows and the light grey of every other row.
+    for (const Rgb row : {Rgb{255, 255, 255}, Rgb{245, 245, 245}, Rgb{233, 231, 227}})
+        EXPECT_GE(ContrastRatio(kBackupFailedStateColour, row), 4.5) << int{row.r};
+}
+
 TEST_F(BackupPageTest, FailureOnTheSecondOfThreeEndsTheRun) {
     page->GetInfo();
     page->SetSelection({0, 1, 2});
@@ -248,7 +271,7 @@ TEST_F(BackupPageTest, FailureOnTheSecondOfThreeEndsTheRun) {
     EXPECT_THAT(log, ElementsAre("probe", Receive(), "request Ptn001.ptn", Receive(),
                                  "request Kit001.kit", "message Upload file failed: Kit001.kit"));
     EXPECT_THAT(States(), ElementsAre("Yes", "No", "", "", "", ""));
-    EXPECT_EQ(StateTextColour(page->Rows()[1]), (Rgb{0, 255, 0}));
+    EXPECT_EQ(StateTextColour(page->Rows()[1]), kBackupFailedStateColour);
     EXPECT_EQ(StateTextColour(page->Rows()[0]), std::nullopt);
     EXPECT_THAT(page->SelectedRows(), ElementsAre(1, 2));
     EXPECT_THAT(progress, ElementsAre("0/3", "1/3", "0/3"));

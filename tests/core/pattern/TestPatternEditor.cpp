@@ -404,11 +404,44 @@ TEST_F(PatternEditorTest, NotePropertySetsVelocityAndTickWithinTheBeat) {
     editor.ApplyNoteProperty(note, 5, 0);
     EXPECT_EQ(Hits(editor.Section(), 2), (std::vector<Hit>{{384, 5}}));
 
-    // The dialog outlives its note: an erased note takes no values.
+    // The dialog outlives its note: an erased note takes no values, and the user is told.
+    dialogs.Clear();
     Click(126 + 20, RowY(2), MouseButton::Right);
-    editor.ApplyNoteProperty(note, 90, 10);
+    EXPECT_FALSE(editor.ApplyNoteProperty(note, 90, 10));
     EXPECT_EQ(editor.NoteCount(), 0);
     EXPECT_FALSE(editor.SelectedNoteProperty().enabled);
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{std::string(msg::kNotePropertyNoteGone)}));
+}
+
+TEST_F(PatternEditorTest, NotePropertyReachesItsNoteAfterTheSelectionMoved) {
+    Click(116, RowY(1));
+    const NotePtr note = editor.SelectedNote();
+    ASSERT_TRUE(note);
+    // Another note selected, then another section shown: the dialog's note still takes OK.
+    Click(126 + 20, RowY(4));
+    ASSERT_NE(editor.SelectedNote(), note);
+    const std::vector<Hit> other = Hits(editor.Section(), 4);
+    editor.ShowSection(kMainB);
+    dialogs.Clear();
+    EXPECT_TRUE(editor.ApplyNoteProperty(note, 33, 7));
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_EQ(Hits(editor.Pattern().Section(kMainA), 1), (std::vector<Hit>{{7, 33}}));
+    EXPECT_EQ(Hits(editor.Pattern().Section(kMainA), 4), other);
+    EXPECT_EQ(editor.UndoText(), "Undo Note Property");
+}
+
+TEST_F(PatternEditorTest, NotePropertyForANoteUndoneAwaySaysSo) {
+    Click(116, RowY(1));
+    const NotePtr note = editor.SelectedNote();
+    ASSERT_TRUE(note);
+    editor.Undo();
+    dialogs.Clear();
+    EXPECT_FALSE(editor.ApplyNoteProperty(note, 33, 7));
+    EXPECT_EQ(editor.NoteCount(), 0);
+    EXPECT_EQ(editor.UndoText(), "Undo");  // no step was recorded
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{std::string(msg::kNotePropertyNoteGone)}));
 }
 
 TEST_F(PatternEditorTest, DoubleClickOnANoteAsksForItsProperties) {
