@@ -49,7 +49,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     build->callback([&] { command = [&] { return BuildCommand(console, buildIn, buildOut); }; });
 
     std::string newKind, newOut;
-    auto* create = app.add_subcommand("new", "write a default kit, the default key mapping or an empty pattern");
+    auto* create = app.add_subcommand(
+        "new", "write a default kit, the default key mapping or an empty pattern");
     create->add_option("KIND", newKind)->required()->check(CLI::IsMember({"kit", "map", "ptn"}));
     create->add_option("OUT", newOut)->required();
     create->callback([&] { command = [&] { return NewCommand(console, newKind, newOut); }; });
@@ -70,18 +71,22 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     std::vector<std::string> uploadNames;
     std::string uploadTo;
     bool uploadOverwrite = false;
-    auto* upload = app.add_subcommand("upload", "module to PC: files by their local names (Kit001.kit)");
+    auto* upload =
+        app.add_subcommand("upload", "module to PC: files by their local names (Kit001.kit)");
     upload->add_option("NAME", uploadNames)->required();
     upload->add_option("--to", uploadTo, "target folder (default: the folder setting of the kind)");
     upload->add_flag("--overwrite", uploadOverwrite, "replace existing files");
     upload->callback([&] {
-        command = [&] { return UploadCommand(global, console, uploadNames, uploadTo, uploadOverwrite); };
+        command = [&] {
+            return UploadCommand(global, console, uploadNames, uploadTo, uploadOverwrite);
+        };
     });
 
     std::vector<std::string> downloadFiles;
     auto* download = app.add_subcommand("download", "PC to module");
     download->add_option("FILE", downloadFiles)->required();
-    download->callback([&] { command = [&] { return DownloadCommand(global, console, downloadFiles); }; });
+    download->callback(
+        [&] { command = [&] { return DownloadCommand(global, console, downloadFiles); }; });
 
     std::string backupTo, backupKind = "all";
     bool backupOverwrite = false;
@@ -90,7 +95,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     backup->add_option("--kind", backupKind)->check(CLI::IsMember(kinds));
     backup->add_flag("--overwrite", backupOverwrite, "replace existing files");
     backup->callback([&] {
-        command = [&] { return BackupCommand(global, console, backupTo, backupKind, backupOverwrite); };
+        command = [&] {
+            return BackupCommand(global, console, backupTo, backupKind, backupOverwrite);
+        };
     });
 
     // play and export-midi share their options.
@@ -99,27 +106,35 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     const auto addPlayOptions = [&playOptions](CLI::App* sub) {
         sub->add_option("--section", playOptions.section, "patterns: the section to play")
             ->check(CLI::IsMember({"A", "A Fill", "B", "B Fill"}));
-        sub->add_option("--tempo", playOptions.tempo, "beats per minute (default: 100)")->check(CLI::Range(20, 255));
+        sub->add_option("--tempo", playOptions.tempo, "beats per minute (default: 100)")
+            ->check(CLI::Range(20, 255));
         sub->add_option("--channel", playOptions.channel, "MIDI channel of the notes (default: 10)")
             ->check(CLI::Range(1, 16));
         sub->add_option("--kit", playOptions.kit, "patterns: the kit (default: the pattern's)")
             ->check(CLI::Range(kMinKit, kMaxKit));
-        sub->add_option("--loops", playOptions.loops, "passes of the section, or times through the song")
+        sub->add_option("--loops", playOptions.loops,
+                        "passes of the section, or times through the song")
             ->check(CLI::Range(1, 100000));
-        sub->add_option("--map", playOptions.map, "key mapping (default: the ConfigureFile setting)");
-        sub->add_option("--patterns", playOptions.patterns, "songs: the pattern folder (default: FolderForPlaySongs)");
+        sub->add_option("--map", playOptions.map,
+                        "key mapping (default: the ConfigureFile setting)");
+        sub->add_option("--patterns", playOptions.patterns,
+                        "songs: the pattern folder (default: FolderForPlaySongs)");
     };
     auto* play = app.add_subcommand("play", "play a pattern section or a song on the output port");
     play->add_option("FILE", playFile)->required();
     addPlayOptions(play);
-    play->callback([&] { command = [&] { return PlayCommand(global, console, playFile, playOptions); }; });
+    play->callback(
+        [&] { command = [&] { return PlayCommand(global, console, playFile, playOptions); }; });
 
-    auto* exportMidi = app.add_subcommand("export-midi", "write what play would send as a Standard MIDI File");
+    auto* exportMidi =
+        app.add_subcommand("export-midi", "write what play would send as a Standard MIDI File");
     exportMidi->add_option("IN", exportIn)->required();
     exportMidi->add_option("OUT.mid", exportOut)->required();
     addPlayOptions(exportMidi);
     exportMidi->callback([&] {
-        command = [&] { return ExportMidiCommand(global, console, exportIn, exportOut, playOptions); };
+        command = [&] {
+            return ExportMidiCommand(global, console, exportIn, exportOut, playOptions);
+        };
     });
 
     std::string importIn, importOut, importChannel = "10";

@@ -22,9 +22,15 @@ public:
     }
     bool AskYesNo(std::string_view text, std::string_view) override { return answer_(text); }
     // Nothing to browse on a command line.
-    std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view) override { return {}; }
-    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override { return {}; }
-    std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> ChooseOpenFile(std::string_view, std::string_view) override {
+        return {};
+    }
+    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override {
+        return {};
+    }
+    std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override {
+        return {};
+    }
 
 private:
     std::mutex mutex_;  // the engine raises messages on its own threads

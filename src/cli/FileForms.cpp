@@ -24,10 +24,14 @@ Decoded DecodeFile(const std::string& path) {
     const auto kind = image ? KindOfImage(*image) : std::nullopt;
     if (!kind) return {Status::Fail(msg::kIncorrectFormatFile, name), {}, {}};
     switch (*kind) {
-        case FileKind::Kit: return DecodeKit(*image, name);
-        case FileKind::Map: return DecodeMap(*image, name);
-        case FileKind::Pattern: return DecodePattern(*image, name);
-        case FileKind::Song: break;
+        case FileKind::Kit:
+            return DecodeKit(*image, name);
+        case FileKind::Map:
+            return DecodeMap(*image, name);
+        case FileKind::Pattern:
+            return DecodePattern(*image, name);
+        case FileKind::Song:
+            break;
     }
     return DecodeSong(*image, name);
 }

@@ -20,8 +20,8 @@ enum class FileKind { Kit, Map, Pattern, Song };
 std::optional<FileKind> KindOfImage(std::span<const std::uint8_t> image);
 
 struct Decoded {
-    Status status;  // the reader's message on failure
-    Json form;      // what `show --json` prints
+    Status status;     // the reader's message on failure
+    Json form;         // what `show --json` prints
     std::string text;  // what `show` prints
 };
 // Reads a file of any of the four kinds (chosen by its mark) into its JSON form.

@@ -50,7 +50,8 @@ std::string MapText(const KeyMapping& mapping) {
     for (std::size_t i = 0; i < mapping.rows.size(); ++i) {
         const auto& note = mapping.rows[i].outNote;
         std::snprintf(line, sizeof line, "%-3zu %-12s %-8s %s\n", i + 1, PadName(i).c_str(),
-                      note ? std::to_string(*note).c_str() : "", note ? NoteName(*note).c_str() : "");
+                      note ? std::to_string(*note).c_str() : "",
+                      note ? NoteName(*note).c_str() : "");
         out << line;
     }
     return out.str();
@@ -64,11 +65,17 @@ Decoded DecodeKit(std::span<const std::uint8_t> image, const std::string& fileNa
     Json pads = Json::array();
     for (const KitPad& pad : parsed.kit.pads) {
         const KitPadValues v = ShownValues(pad);
-        pads.push_back({{"voice", v.voice},   {"volume", v.volume}, {"pan", v.pan},
-                        {"reverb", v.reverb}, {"pitch", v.pitch},   {"decay", v.decay},
-                        {"repeat", v.repeat}, {"exclusive", v.exclusive}});
+        pads.push_back({{"voice", v.voice},
+                        {"volume", v.volume},
+                        {"pan", v.pan},
+                        {"reverb", v.reverb},
+                        {"pitch", v.pitch},
+                        {"decay", v.decay},
+                        {"repeat", v.repeat},
+                        {"exclusive", v.exclusive}});
     }
-    Json form = {{"kind", "kit"}, {"name", parsed.kit.name}, {"volume", parsed.kit.volume}, {"pads", pads}};
+    Json form = {
+        {"kind", "kit"}, {"name", parsed.kit.name}, {"volume", parsed.kit.volume}, {"pads", pads}};
     return {Status::Ok(), std::move(form), KitText(parsed.kit)};
 }
 

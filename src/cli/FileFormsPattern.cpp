@@ -58,7 +58,8 @@ Decoded DecodePattern(std::span<const std::uint8_t> image, const std::string& fi
         }
         text << kSectionTitles[s] << ": " << length << " beats, " << notes.size() << " notes\n"
              << lines.str();
-        sections.push_back({{"label", kPatternSectionNames[s]}, {"length", length}, {"notes", notes}});
+        sections.push_back(
+            {{"label", kPatternSectionNames[s]}, {"length", length}, {"notes", notes}});
     }
     Json form = {{"kind", "ptn"},
                  {"name", name},
@@ -81,7 +82,8 @@ Status BuildPattern(const Json& form, const std::string& outPath) {
         const Json& section = sections[static_cast<std::size_t>(s)];
         if (NeedString(section, "label", field) != kPatternSectionNames[s])
             RefuseField(msg::kJsonOutOfRange, FieldPath(field, "label"));
-        attributes.length[static_cast<std::size_t>(s)] = NeedInt(section, "length", field, -kWide, kWide);
+        attributes.length[static_cast<std::size_t>(s)] =
+            NeedInt(section, "length", field, -kWide, kWide);
         const Json& notes = NeedArray(section, "notes", field);
         for (std::size_t n = 0; n < notes.size(); ++n) {
             const std::string noteField = FieldPath(FieldPath(field, "notes"), n);

@@ -32,8 +32,7 @@ namespace {
 class Link {
 public:
     Link(const GlobalOptions& global, const Console& console, bool overwrite = false)
-        : console_(console),
-          dialogs_(console.err, [overwrite, this](std::string_view question) {
+        : console_(console), dialogs_(console.err, [overwrite, this](std::string_view question) {
               // Only the existing-file question is ever answered No, unless --overwrite.
               if (!std::string_view(question).starts_with(msg::kFileExistsQuestion)) return true;
               if (!overwrite) skipped_ = true;
@@ -46,11 +45,12 @@ public:
         backend_ = RtMidiBackend::Create(global.api, "veldoctl");
         port_ = std::make_unique<MidiPort>(*backend_);
         port_->EnumerateDevices();
-        engine_ = std::make_unique<FileDumpSession>(*port_, dialogs_, EngineLimits{}.Scaled(global.timeoutScale));
+        engine_ = std::make_unique<FileDumpSession>(*port_, dialogs_,
+                                                    EngineLimits{}.Scaled(global.timeoutScale));
         engine_->SetRunToken(run_.get_token());
         engine_->SetBackupFolder(settings_.backupFolder);
-        engine_->SetServedFolders(settings_.kitFolder, settings_.patternFolder, settings_.songFolder,
-                                  settings_.configureFolder);
+        engine_->SetServedFolders(settings_.kitFolder, settings_.patternFolder,
+                                  settings_.songFolder, settings_.configureFolder);
         in_ = global.in;
         out_ = global.out;
     }
@@ -144,8 +144,10 @@ int PortsCommand(const GlobalOptions& global, const Console& console) {
         console.out << Json{{"inputs", inputs}, {"outputs", outputs}}.dump(2) << "\n";
         return kExitOk;
     }
-    for (unsigned i = 0; i < port.GetInputCount(); ++i) console.out << "in " << i << ": " << port.InputName(i) << "\n";
-    for (unsigned i = 0; i < port.GetOutputCount(); ++i) console.out << "out " << i << ": " << port.OutputName(i) << "\n";
+    for (unsigned i = 0; i < port.GetInputCount(); ++i)
+        console.out << "in " << i << ": " << port.InputName(i) << "\n";
+    for (unsigned i = 0; i < port.GetOutputCount(); ++i)
+        console.out << "out " << i << ": " << port.OutputName(i) << "\n";
     return kExitOk;
 }
 
@@ -205,8 +207,10 @@ int UploadCommand(const GlobalOptions& global, const Console& console,
     for (std::size_t i = 0; i < targets.size() && ok;) {
         std::vector<std::string> batch;
         const std::string& folder = targets[i].second;
-        for (; i < targets.size() && targets[i].second == folder; ++i) batch.push_back(targets[i].first);
-        const TransferReport report = UploadFiles(link.Engine(), link.Dialogs(), batch, folder, overwrite);
+        for (; i < targets.size() && targets[i].second == folder; ++i)
+            batch.push_back(targets[i].first);
+        const TransferReport report =
+            UploadFiles(link.Engine(), link.Dialogs(), batch, folder, overwrite);
         ok = report.connected;
         for (const auto& [name, outcome] : report.files) {
             if (outcome == TransferOutcome::Failed) ok = false;
@@ -221,7 +225,8 @@ int DownloadCommand(const GlobalOptions& global, const Console& console,
                     const std::vector<std::string>& files) {
     Link link(global, console);
     std::vector<DownloadItem> items;
-    for (const std::string& path : files) items.push_back({FileNameOf(path), path, ProfileForPath(path)});
+    for (const std::string& path : files)
+        items.push_back({FileNameOf(path), path, ProfileForPath(path)});
     if (!link.Open()) return link.Exit(false);
     const TransferReport report = DownloadFiles(link.Engine(), link.Dialogs(), items);
     bool ok = report.connected && report.files.size() == items.size();

@@ -1,5 +1,4 @@
 #include "BackupNoticeBox.h"
-#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,12 +6,12 @@
 #include <QVBoxLayout>
 #include <string_view>
 
+#include "GuiSupport.h"
 #include "common/Messages.h"
 
 namespace veldo::gui {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 BackupNoticeBox::BackupNoticeBox(const QString& backupFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

@@ -1,5 +1,4 @@
 #include "BackupPageWidget.h"
-#include "GuiSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "FileListView.h"
+#include "GuiSupport.h"
 #include "common/Messages.h"
 
 namespace veldo::gui {
@@ -35,8 +35,6 @@ constexpr char kUploadTip[] = "Upload files";
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-
 
 constexpr int kStateColumn = 3;
 constexpr int kDisplayItems = static_cast<int>(std::size(kBackupDisplayItems));
@@ -150,7 +148,6 @@ void BackupPageWidget::BuildLayout() {
     connect(list_, &QAbstractItemView::clicked, this, &BackupPageWidget::ListClicked);
 }
 
-
 void BackupPageWidget::Redraw() {
     redrawing_ = true;
     const auto& rows = logic_.Rows();
@@ -210,7 +207,8 @@ void BackupPageWidget::BrowseFolder() {
 }
 
 void BackupPageWidget::GetInfo() {
-    runner_.Run(QString::fromLatin1(caption::kGetInfo).trimmed(), [this] { return logic_.GetInfo(); });
+    runner_.Run(QString::fromLatin1(caption::kGetInfo).trimmed(),
+                [this] { return logic_.GetInfo(); });
     Redraw();
 }
 

@@ -37,7 +37,6 @@ constexpr char kModuleFiles[] = "Files on the module";
 
 namespace {
 
-
 QToolButton* ListButton(QWidget* parent, const char* objectName, const char* tip,
                         const char* themeName, QStyle::StandardPixmap fallback) {
     auto* button = new QToolButton(parent);
@@ -132,8 +131,8 @@ void DeviceFilePageWidget::BuildLayout() {
     auto* deviceHeader = new QHBoxLayout;
     deviceHeader->addWidget(ListCaption(this, caption::kModuleFiles));
     deviceHeader->addStretch(1);
-    QToolButton* update =
-        ListButton(this, "updateButton", caption::kUpdate, "view-refresh", QStyle::SP_BrowserReload);
+    QToolButton* update = ListButton(this, "updateButton", caption::kUpdate, "view-refresh",
+                                     QStyle::SP_BrowserReload);
     connect(update, &QToolButton::clicked, this, &DeviceFilePageWidget::Update);
     deviceHeader->addWidget(update);
     auto* devicePane = new QVBoxLayout;

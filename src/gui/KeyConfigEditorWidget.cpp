@@ -1,5 +1,4 @@
 #include "KeyConfigEditorWidget.h"
-#include "GuiSupport.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <algorithm>
 
 #include "FileListView.h"
+#include "GuiSupport.h"
 #include "keymap/NoteTable.h"
 #include "settings/Settings.h"
 
@@ -35,8 +35,6 @@ constexpr char kCurrentFile[] = "Configure File:";
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-
 
 QPushButton* CommandButton(QWidget* parent, const char* objectName, const char* text,
                            const char* themeName, QStyle::StandardPixmap fallback) {

@@ -1,5 +1,4 @@
 #include "KitEditorWidget.h"
-#include "GuiSupport.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -16,6 +15,7 @@
 #include <initializer_list>
 
 #include "FileListView.h"
+#include "GuiSupport.h"
 
 namespace veldo::gui {
 
@@ -51,8 +51,6 @@ constexpr char kPadBox[] = "Pad";
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-
 
 constexpr std::size_t Index(KitField field) { return static_cast<std::size_t>(field); }
 
@@ -119,8 +117,7 @@ void KitEditorWidget::BuildLayout() {
     // A line edit per field, with the input limit the logic gives it. Fields go in label-field
     // pairs, three grid columns a pair: label, field and a gap.
     const int gap = fontMetrics().averageCharWidth() * 2;
-    const auto makeField = [this, gap](const FieldSpec& def, QGridLayout* grid, int row,
-                                       int pair) {
+    const auto makeField = [this, gap](const FieldSpec& def, QGridLayout* grid, int row, int pair) {
         const int column = 3 * pair;
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(def.objectName));

@@ -1,5 +1,4 @@
 #include "PathSettingDialog.h"
-#include "common/Messages.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "AppSession.h"
+#include "common/Messages.h"
 #include "common/UserDialogs.h"
 
 namespace veldo::gui {

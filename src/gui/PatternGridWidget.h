@@ -72,7 +72,7 @@ private:
     std::uint32_t cursorTick_ = 0;
     bool cursorShown_ = false;
     bool syncing_ = false;
-    int wheelRemainder_ = 0;  // high-resolution wheels send parts of a notch
+    int wheelRemainder_ = 0;                     // high-resolution wheels send parts of a notch
     std::optional<veldo::MouseButton> pressed_;  // the button of the gesture running
 };
 

@@ -1,11 +1,12 @@
 #include "QtUserDialogs.h"
-#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
+
+#include "GuiSupport.h"
 
 namespace veldo::gui {
 
@@ -16,7 +17,8 @@ template <class F>
 auto OnUiThread(F f) -> decltype(f()) {
     if (QThread::currentThread() == qApp->thread()) return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -100,7 +102,8 @@ bool QtUserDialogs::AskYesNo(std::string_view text, std::string_view caption) {
     const QString body = ToQt(text);
     const QString title = ToQt(caption.empty() ? CaptionFor(MessageKind::Plain) : caption);
     return OnUiThread([&] {
-        QMessageBox box(QMessageBox::Question, title, body, QMessageBox::Yes | QMessageBox::No, Owner());
+        QMessageBox box(QMessageBox::Question, title, body, QMessageBox::Yes | QMessageBox::No,
+                        Owner());
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
@@ -127,7 +130,8 @@ SaveChoice QtUserDialogs::AskSaveChanges(std::string_view text, std::string_view
     });
 }
 
-std::optional<std::string> QtUserDialogs::ChooseOpenFile(std::string_view filter, std::string_view initialName) {
+std::optional<std::string> QtUserDialogs::ChooseOpenFile(std::string_view filter,
+                                                         std::string_view initialName) {
     const QString qtFilter = QtFilter(filter);
     const QString start = ToQt(initialName);
     return OnUiThread([&]() -> std::optional<std::string> {
@@ -137,7 +141,8 @@ std::optional<std::string> QtUserDialogs::ChooseOpenFile(std::string_view filter
     });
 }
 
-std::optional<std::string> QtUserDialogs::ChooseSaveFile(std::string_view filter, std::string_view initialName) {
+std::optional<std::string> QtUserDialogs::ChooseSaveFile(std::string_view filter,
+                                                         std::string_view initialName) {
     const QString qtFilter = QtFilter(filter);
     const QString start = ToQt(initialName);
     return OnUiThread([&]() -> std::optional<std::string> {
@@ -147,7 +152,8 @@ std::optional<std::string> QtUserDialogs::ChooseSaveFile(std::string_view filter
     });
 }
 
-std::optional<std::string> QtUserDialogs::ChooseFolder(std::string_view title, std::string_view start) {
+std::optional<std::string> QtUserDialogs::ChooseFolder(std::string_view title,
+                                                       std::string_view start) {
     const QString caption = ToQt(title);
     const QString from = ToQt(start);
     return OnUiThread([&]() -> std::optional<std::string> {

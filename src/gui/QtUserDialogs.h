@@ -28,9 +28,12 @@ public:
     // The queued message on screen now, if any (UI thread).
     QMessageBox* QueuedBox() const { return queuedBox_.data(); }
     bool AskYesNo(std::string_view text, std::string_view caption) override;
-    std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
-    std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
-    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
+    std::optional<std::string> ChooseOpenFile(std::string_view filter,
+                                              std::string_view initialName) override;
+    std::optional<std::string> ChooseSaveFile(std::string_view filter,
+                                              std::string_view initialName) override;
+    std::optional<std::string> ChooseFolder(std::string_view title,
+                                            std::string_view start) override;
     SaveChoice AskSaveChanges(std::string_view text, std::string_view caption) override;
 
     // "Kit File(*.kit)|*.kit||" as a Qt file-dialog filter.

@@ -1,5 +1,4 @@
 #include "TransferRunner.h"
-#include "GuiSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "EngineEvents.h"
+#include "GuiSupport.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "midi/FileDumpSession.h"

@@ -18,7 +18,9 @@ namespace {
 class FileCommands : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return dir.file(name); }
-    std::string WriteJson(const std::string& name, const std::string& json) const { return dir.write(name, json); }
+    std::string WriteJson(const std::string& name, const std::string& json) const {
+        return dir.write(name, json);
+    }
     test::TempDir dir;
 };
 
@@ -48,7 +50,8 @@ TEST_F(FileCommands, ShowThenBuildRoundTripsEveryKind) {
          R"({"kind":"kit","name":"Jazz-1","volume":30,"pads":[)"
          R"({"voice":1120,"volume":32,"pan":-8,"reverb":0,"pitch":8,"decay":-5,"repeat":1,"exclusive":2},)"
          R"({"voice":1,"volume":0,"pan":8,"reverb":32,"pitch":-8,"decay":0,"repeat":0,"exclusive":0}]})"},
-        {"x.map", R"({"kind":"map","name":"My Map","notes":[49,48,45,43,51,27,42,46,28,57,29,30,35,44,127]})"},
+        {"x.map",
+         R"({"kind":"map","name":"My Map","notes":[49,48,45,43,51,27,42,46,28,57,29,30,35,44,127]})"},
         {"x.ptn",
          R"({"kind":"ptn","name":"Beat","tempo":120,"kit":7,"sections":[)"
          R"({"label":"A","length":2,"notes":[{"pad":3,"tick":0,"velocity":100},{"pad":1,"tick":0,"velocity":90},{"pad":14,"tick":383,"velocity":1}]},)"
@@ -64,7 +67,9 @@ TEST_F(FileCommands, ShowThenBuildRoundTripsEveryKind) {
         ASSERT_EQ(built.code, kExitOk) << built.err;
         const Result shown = Veldoctl({"--json", "show", Path(name)});
         ASSERT_EQ(shown.code, kExitOk) << shown.err;
-        ASSERT_EQ(Veldoctl({"build", WriteJson(name + ".2.json", shown.out), Path(name + ".2")}).code, kExitOk);
+        ASSERT_EQ(
+            Veldoctl({"build", WriteJson(name + ".2.json", shown.out), Path(name + ".2")}).code,
+            kExitOk);
         EXPECT_EQ(test::ReadBytes(Path(name)), test::ReadBytes(Path(name + ".2")));
         EXPECT_EQ(Json::parse(shown.out)["kind"], Json::parse(json)["kind"]);
     }
@@ -117,8 +122,9 @@ TEST_F(FileCommands, BuildRefusesBadFormsWithAMessageNamingTheField) {
     const std::string pads15 = [] {
         std::string p;
         for (int i = 0; i < 15; ++i)
-            p += std::string(i ? "," : "") +
-                 R"({"voice":1,"volume":28,"pan":0,"reverb":8,"pitch":0,"decay":0,"repeat":0,"exclusive":0})";
+            p +=
+                std::string(i ? "," : "") +
+                R"({"voice":1,"volume":28,"pan":0,"reverb":8,"pitch":0,"decay":0,"repeat":0,"exclusive":0})";
         return p;
     }();
     struct Case {
@@ -136,14 +142,22 @@ TEST_F(FileCommands, BuildRefusesBadFormsWithAMessageNamingTheField) {
          std::string(msg::kKitPanRange) + "\nField: pads[0]"},
         {R"({"kind":"kit","name":"J","volume":28,"pads":[{"voice":1,"volume":28,"reverb":8,"pitch":0,"decay":0,"repeat":0,"exclusive":0}]})",
          std::string(msg::kJsonMissingField) + "pads[0].pan"},
-        {R"({"kind":"kit","name":"J","volume":"28","pads":[]})", std::string(msg::kJsonWrongType) + "volume"},
-        {R"({"kind":"kit","name":"J","volume":28,"pads":[]})", std::string(msg::kJsonOutOfRange) + "pads"},
-        {R"({"kind":"map","name":"M","notes":[1,2,128]})", std::string(msg::kMapNoteRange) + "\nField: notes[2]"},
-        {R"({"kind":"map","name":"M","notes":[18446744073709551615]})", std::string(msg::kJsonOutOfRange) + "notes[0]"},
-        {R"({"kind":"map","name":"M","notes":[1,null,3]})", std::string(msg::kMapEveryPad) + "\nField: notes"},
-        {R"({"kind":"map","name":"M.1","notes":[1]})", std::string(msg::kMapName) + "\nField: name"},
-        {R"({"kind":"ptn","name":"P","tempo":19,"kit":1,"sections":[]})", std::string(msg::kJsonOutOfRange) + "tempo"},
-        {R"({"kind":"ptn","name":"P","tempo":100,"kit":129,"sections":[]})", std::string(msg::kJsonOutOfRange) + "kit"},
+        {R"({"kind":"kit","name":"J","volume":"28","pads":[]})",
+         std::string(msg::kJsonWrongType) + "volume"},
+        {R"({"kind":"kit","name":"J","volume":28,"pads":[]})",
+         std::string(msg::kJsonOutOfRange) + "pads"},
+        {R"({"kind":"map","name":"M","notes":[1,2,128]})",
+         std::string(msg::kMapNoteRange) + "\nField: notes[2]"},
+        {R"({"kind":"map","name":"M","notes":[18446744073709551615]})",
+         std::string(msg::kJsonOutOfRange) + "notes[0]"},
+        {R"({"kind":"map","name":"M","notes":[1,null,3]})",
+         std::string(msg::kMapEveryPad) + "\nField: notes"},
+        {R"({"kind":"map","name":"M.1","notes":[1]})",
+         std::string(msg::kMapName) + "\nField: name"},
+        {R"({"kind":"ptn","name":"P","tempo":19,"kit":1,"sections":[]})",
+         std::string(msg::kJsonOutOfRange) + "tempo"},
+        {R"({"kind":"ptn","name":"P","tempo":100,"kit":129,"sections":[]})",
+         std::string(msg::kJsonOutOfRange) + "kit"},
         {R"({"kind":"ptn","name":"P","tempo":100,"kit":1,"sections":[{"label":"A","length":1,"notes":[]}]})",
          std::string(msg::kJsonOutOfRange) + "sections"},
         {R"({"kind":"ptn","name":"P","tempo":100,"kit":1,"sections":[{"label":"A","length":1,"notes":[]},{"label":"B","length":1,"notes":[]},{"label":"B","length":1,"notes":[]},{"label":"B FILL","length":1,"notes":[]}]})",
@@ -152,20 +166,24 @@ TEST_F(FileCommands, BuildRefusesBadFormsWithAMessageNamingTheField) {
          std::string(msg::kPtnLength) + " - A Fill \nField: sections"},
         {R"({"kind":"ptn","name":"P","tempo":100,"kit":1,"sections":[{"label":"A","length":1,"notes":[{"pad":15,"tick":0,"velocity":1}]},{"label":"A FILL","length":1,"notes":[]},{"label":"B","length":1,"notes":[]},{"label":"B FILL","length":1,"notes":[]}]})",
          std::string(msg::kJsonOutOfRange) + "sections[0].notes[0].pad"},
-        {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"Main C"}]})", std::string(msg::kJsonOutOfRange) + "steps[0].kind"},
-        {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"A / Fill"}]})", std::string(msg::kJsonMissingField) + "steps[0].fill"},
+        {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"Main C"}]})",
+         std::string(msg::kJsonOutOfRange) + "steps[0].kind"},
+        {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"A / Fill"}]})",
+         std::string(msg::kJsonMissingField) + "steps[0].fill"},
         {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"A / Fill","fill":"001:000"}]})",
          std::string(msg::kSongFillAfterStart) + "\nField: steps[0]"},
         {R"({"kind":"song","name":"S","steps":[{"pattern":1,"kind":"A / Fill","fill":"129:000"}]})",
          std::string(msg::kSongFillBeat) + "\nField: steps[0]"},
         {R"({"kind":"song","name":"S","steps":[]})", std::string(msg::kJsonOutOfRange) + "steps"},
-        {R"({"kind":"song","name":"S!","steps":[{"pattern":1,"kind":"Main A"}]})", std::string(msg::kSongName) + "\nField: name"},
+        {R"({"kind":"song","name":"S!","steps":[{"pattern":1,"kind":"Main A"}]})",
+         std::string(msg::kSongName) + "\nField: name"},
     };
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         const std::string out = Path("out" + std::to_string(index));
-        const Result r = Veldoctl({"build", WriteJson("bad" + std::to_string(index++) + ".json", c.json), out});
+        const Result r =
+            Veldoctl({"build", WriteJson("bad" + std::to_string(index++) + ".json", c.json), out});
         EXPECT_EQ(r.code, kExitFailed);
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_FALSE(PathExists(out));
@@ -175,10 +193,12 @@ TEST_F(FileCommands, BuildRefusesBadFormsWithAMessageNamingTheField) {
 TEST_F(FileCommands, BuildRefusesA129thSongStepAndAccepts128) {
     auto songWith = [](int steps) {
         std::string s = R"({"kind":"song","name":"Long","steps":[)";
-        for (int i = 0; i < steps; ++i) s += std::string(i ? "," : "") + R"({"pattern":1,"kind":"Main A"})";
+        for (int i = 0; i < steps; ++i)
+            s += std::string(i ? "," : "") + R"({"pattern":1,"kind":"Main A"})";
         return s + "]}";
     };
-    EXPECT_EQ(Veldoctl({"build", WriteJson("128.json", songWith(128)), Path("128.song")}).code, kExitOk);
+    EXPECT_EQ(Veldoctl({"build", WriteJson("128.json", songWith(128)), Path("128.song")}).code,
+              kExitOk);
     EXPECT_EQ(test::ReadBytes(Path("128.song")).size(), 32u + 4 * 128);
     const Result r = Veldoctl({"build", WriteJson("129.json", songWith(129)), Path("129.song")});
     EXPECT_EQ(r.code, kExitFailed);
@@ -189,7 +209,8 @@ TEST_F(FileCommands, ShowRefusesUnknownTruncatedAndMissingFiles) {
     ASSERT_EQ(Veldoctl({"new", "ptn", Path("p.ptn")}).code, kExitOk);
     Bytes image = test::ReadBytes(Path("p.ptn"));
     image.resize(image.size() - 1);
-    const std::string cases[] = {dir.write("cut.ptn", image), dir.write("junk.kit", std::string("JUNKJUNK")),
+    const std::string cases[] = {dir.write("cut.ptn", image),
+                                 dir.write("junk.kit", std::string("JUNKJUNK")),
                                  Path("missing.song"), dir.path()};
     for (const auto& path : cases) {
         const Result r = Veldoctl({"show", path});

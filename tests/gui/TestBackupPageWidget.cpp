@@ -29,8 +29,6 @@ QStringList Column(const FileListView* list, int column) {
     return cells;
 }
 
-
-
 template <class T = QAbstractButton>
 T* Child(QWidget& page, const char* name) {
     auto* child = page.findChild<T*>(QString::fromLatin1(name));

@@ -6,11 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "WidgetDriving.h"
-
 #include "DeviceFilePageWidget.h"
 #include "FileListView.h"
 #include "LinkedModuleRig.h"
+#include "WidgetDriving.h"
 #include "common/Messages.h"
 #include "pages/DeviceFilePageProfile.h"
 
@@ -38,8 +37,6 @@ QStringList Titles(const FileListView* list) {
     for (int c = 0; c < list->columnCount(); ++c) titles << list->headerItem()->text(c);
     return titles;
 }
-
-
 
 }  // namespace
 

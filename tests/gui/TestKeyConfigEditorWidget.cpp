@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
-#include "WidgetDriving.h"
 #include <filesystem>
 
 #include "DeviceFilePageWidget.h"
@@ -17,6 +15,7 @@
 #include "KeyConfigEditorWidget.h"
 #include "LinkedModuleRig.h"
 #include "PageView.h"
+#include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "keymap/KeyMapping.h"
 
@@ -24,11 +23,6 @@ namespace veldo::gui {
 namespace {
 
 using namespace veldo::test;
-
-
-
-
-
 
 // A mapping file with `notes` on the first rows (the rest keep the factory notes).
 std::string WriteMap(const std::string& path, const std::string& name,

@@ -30,10 +30,6 @@ using namespace veldo::test;
 
 using namespace std::chrono_literals;
 
-
-
-
-
 QString LabelOf(const QWidget& root, const QWidget* buddy) {
     for (const QLabel* label : root.findChildren<QLabel*>())
         if (label->buddy() == buddy) return label->text();

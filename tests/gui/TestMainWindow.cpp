@@ -53,9 +53,9 @@
 
 using namespace veldo;
 using namespace veldo::gui;
+using veldo::test::FolderContents;
 using veldo::test::GuiProgram;
 using veldo::test::ModalWatch;
-using veldo::test::FolderContents;
 using veldo::test::TempDir;
 
 namespace {
@@ -728,11 +728,20 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
     };
     const std::vector<Case> cases = {
         {"module cancels", [](SimFaults& f) { f.cancelAtPacket = 1; }, false, {}},
-        {"six bad packets", [](SimFaults& f) { f.corruptPacket = 0; f.corruptTimes = 6; }, false,
+        {"six bad packets",
+         [](SimFaults& f) {
+             f.corruptPacket = 0;
+             f.corruptTimes = 6;
+         },
+         false,
          {std::string(msg::kPacketErrorFiveTimes)}},
-        {"module vanishes", [](SimFaults& f) { f.vanishAfterPacket = 1; }, false,
+        {"module vanishes",
+         [](SimFaults& f) { f.vanishAfterPacket = 1; },
+         false,
          {std::string(msg::kDownloadTimeOver)}},
-        {"no backup folder", [](SimFaults&) {}, true,
+        {"no backup folder",
+         [](SimFaults&) {},
+         true,
          {std::string(msg::kCreateFileFailed), std::string(msg::kOpenReceiveFileFailed)}},
     };
     for (const Case& c : cases) {
@@ -769,7 +778,8 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
             QTRY_VERIFY_WITH_TIMEOUT(!p.window->BackupNotice(), 15000);
             QVERIFY(p.dialogs.WaitForMessages(c.messages.size()));
             std::vector<std::string> shown = p.dialogs.Messages();
-            if (c.noBackupFolder && !shown.empty()) shown[0] = shown[0].substr(0, c.messages[0].size());
+            if (c.noBackupFolder && !shown.empty())
+                shown[0] = shown[0].substr(0, c.messages[0].size());
             QCOMPARE(shown, c.messages);
             QVERIFY(!QApplication::activeModalWidget());
             QVERIFY(!PathExists(backup + "Kit001.kit"));
@@ -789,7 +799,8 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
             QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
             QTRY_COMPARE(notices, 2);  // the engine saves the file before it tells the window
             QTRY_VERIFY(!p.window->BackupNotice());
-            QCOMPARE(*ReadWholeFile(backup + "Kit002.kit"), *ReadWholeFile(store.file("Kit002.kit")));
+            QCOMPARE(*ReadWholeFile(backup + "Kit002.kit"),
+                     *ReadWholeFile(store.file("Kit002.kit")));
             QVERIFY(p.dialogs.Messages().empty());
         }
         loop.SetPeerHandler(nullptr);

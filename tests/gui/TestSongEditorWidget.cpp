@@ -326,7 +326,7 @@ private slots:
         };
         // Main B's pad 4 first (the second Add went in before the first), a beat later Main A's.
         QCOMPARE(ons, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0, padOn(4)},
-                                                                             {192, padOn(0)}}));
+                                                                            {192, padOn(0)}}));
 
         std::filesystem::remove(ptnFolder + "Ptn001.ptn");
         program->dialogs.AnswerFile(program->home.file("missing.mid"));

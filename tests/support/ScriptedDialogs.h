@@ -47,26 +47,37 @@ public:
     // Recorded at once; nobody waits for a queued message, held or not.
     void QueueMessage(std::string_view text, MessageKind kind) override;
     bool AskYesNo(std::string_view text, std::string_view caption) override;
-    std::optional<std::string> ChooseOpenFile(std::string_view filter, std::string_view initialName) override;
-    std::optional<std::string> ChooseSaveFile(std::string_view filter, std::string_view initialName) override;
-    std::optional<std::string> ChooseFolder(std::string_view title, std::string_view start) override;
+    std::optional<std::string> ChooseOpenFile(std::string_view filter,
+                                              std::string_view initialName) override;
+    std::optional<std::string> ChooseSaveFile(std::string_view filter,
+                                              std::string_view initialName) override;
+    std::optional<std::string> ChooseFolder(std::string_view title,
+                                            std::string_view start) override;
     SaveChoice AskSaveChanges(std::string_view text, std::string_view caption) override;
 
     // Each message stays up this long before it is dismissed, as a person reads it; the
     // thread that shows it waits meanwhile, as it does behind a real message box. Queued
     // messages hold nobody.
-    void HoldMessages(std::chrono::milliseconds hold) { Locked([&] { hold_ = hold; }); }
+    void HoldMessages(std::chrono::milliseconds hold) {
+        Locked([&] { hold_ = hold; });
+    }
     // Answers for the next Yes/No questions, in order.
-    void AnswerYesNo(bool answer) { Locked([&] { yesNo_.push_back(answer); }); }
+    void AnswerYesNo(bool answer) {
+        Locked([&] { yesNo_.push_back(answer); });
+    }
     // The answer to every Yes/No question once the script has run out (for a test that means
     // "whatever is asked, the user says Yes"); without it such a question fails the test.
-    void SetDefaultAnswer(bool answer) { Locked([&] { defaultAnswer_ = answer; }); }
+    void SetDefaultAnswer(bool answer) {
+        Locked([&] { defaultAnswer_ = answer; });
+    }
     // Answers for the next save-changes questions, in order.
     void AnswerSaveChanges(SaveChoice answer) {
         Locked([&] { saveChanges_.push_back(answer); });
     }
     // Answers for the next file or folder dialogs (nothing = the user cancels).
-    void AnswerFile(std::optional<std::string> path) { Locked([&] { files_.push_back(std::move(path)); }); }
+    void AnswerFile(std::optional<std::string> path) {
+        Locked([&] { files_.push_back(std::move(path)); });
+    }
 
     // Fails the test for every scripted answer not used up; a second call reports only what was
     // scripted and left since. Fixtures whose dialogs outlive a test call it at the test's end.
@@ -74,7 +85,8 @@ public:
 
     // Waits until at least `count` messages have been shown (the engine raises its messages on
     // its receive thread, possibly after the module saw the exchange end); false at the time-out.
-    bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool WaitForMessages(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // Every message shown, in order (texts only), and every question asked.
     std::vector<std::string> Messages() const;

@@ -67,7 +67,8 @@ public:
         bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
     }
     void u32le(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
     }
     // Writes the text as it stands (a mark such as "KITH").
     void ascii(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }

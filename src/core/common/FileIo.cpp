@@ -1,15 +1,15 @@
 #include "common/FileIo.h"
 
-#include "common/AtomicFile.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <limits>
+
+#include "common/AtomicFile.h"
 
 namespace veldo {
 

@@ -51,7 +51,8 @@ int NumberValue(std::string_view text) {
     long long value = 0;
     for (; i < t.size() && IsDigit(t[i]); ++i) {
         value = value * 10 + (t[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
@@ -105,7 +106,8 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view start) {
 }
 
 bool EndsWithIgnoreCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
+    return text.size() >= end.size() &&
+           EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
 }
 
 bool IsPrintableAscii(std::string_view text) {

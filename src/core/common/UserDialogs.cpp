@@ -11,10 +11,14 @@ namespace veldo {
 
 std::string_view CaptionFor(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Warning: return "Warning";
-        case MessageKind::Error: return "Error";
-        case MessageKind::Info: return "Info";
-        case MessageKind::Plain: break;
+        case MessageKind::Warning:
+            return "Warning";
+        case MessageKind::Error:
+            return "Error";
+        case MessageKind::Info:
+            return "Info";
+        case MessageKind::Plain:
+            break;
     }
     return msg::kAppTitle;
 }

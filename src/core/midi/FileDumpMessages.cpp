@@ -97,8 +97,7 @@ WireKind UniversalKind(std::span<const std::uint8_t> m) {
             case kFileDumpHeaderId:
                 return m.size() >= kHeaderFixedSize ? WireKind::Header : WireKind::Invalid;
             case kFileDumpDataPacketId:
-                return m.size() >= kDataPacketFixedSize ? WireKind::DataPacket
-                                                        : WireKind::Invalid;
+                return m.size() >= kDataPacketFixedSize ? WireKind::DataPacket : WireKind::Invalid;
             case kFileDumpRequestId:
                 return m.size() >= kRequestFixedSize ? WireKind::Request : WireKind::Invalid;
             default:

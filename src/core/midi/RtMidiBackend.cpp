@@ -1,7 +1,5 @@
 #include "midi/RtMidiBackend.h"
 
-#include "common/Messages.h"
-
 #include <fcntl.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/Messages.h"
 #include "midi/MidiJackWatch.h"
 
 namespace veldo {

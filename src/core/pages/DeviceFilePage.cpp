@@ -156,7 +156,8 @@ std::optional<int> DeviceFilePage::Upload(const std::vector<int>& selectedDevice
     std::vector<std::string> names;
     for (int row : RowsInOrder(selectedDeviceRows, device_.size()))
         names.push_back(device_[static_cast<std::size_t>(row)].name);
-    const TransferReport report = UploadFiles(transfer_, dialogs_, names, folder, settings.isCoverOrg);
+    const TransferReport report =
+        UploadFiles(transfer_, dialogs_, names, folder, settings.isCoverOrg);
     if (!report.connected) return std::nullopt;
     for (const auto& [name, outcome] : report.files)
         if (outcome == TransferOutcome::Done && !IsListedIgnoringCase(folder + name))
@@ -176,10 +177,11 @@ std::vector<int> DeviceFilePage::Dnload(const std::vector<int>& selectedLocalRow
         const LocalFileEntry& entry = local_[static_cast<std::size_t>(row)];
         items.push_back({entry.name, entry.path, &profile_});
     }
-    const TransferReport report = DownloadFiles(transfer_, dialogs_, items, [&](const DownloadItem& item) {
-        device_.push_back({item.name, LocalSizeText(item.path)});
-        sent.push_back(rows[sent.size()]);
-    });
+    const TransferReport report =
+        DownloadFiles(transfer_, dialogs_, items, [&](const DownloadItem& item) {
+            device_.push_back({item.name, LocalSizeText(item.path)});
+            sent.push_back(rows[sent.size()]);
+        });
     if (report.connected && rows.empty()) dialogs_.ShowMessage(msg::kNoItemSelectedDownload);
     return sent;
 }

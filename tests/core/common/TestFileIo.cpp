@@ -17,7 +17,8 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
     ASSERT_TRUE(WriteFileAtomic(path, fresh));
     EXPECT_EQ(test::ReadBytes(path), fresh);
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 

@@ -8,8 +8,10 @@ namespace veldo {
 namespace {
 
 TEST(NameRule, AcceptsLettersDigitsAndTheFiveSpecials) {
-    for (const char* name : {"", "Jazz-1", "Rock&Pop", "a b_c'd", "ABCxyz09"}) EXPECT_TRUE(IsValidName(name)) << name;
-    for (const char* name : {"Jazz!", "a.b", "x/y", "tab\t", "caf\xc3\xa9"}) EXPECT_FALSE(IsValidName(name)) << name;
+    for (const char* name : {"", "Jazz-1", "Rock&Pop", "a b_c'd", "ABCxyz09"})
+        EXPECT_TRUE(IsValidName(name)) << name;
+    for (const char* name : {"Jazz!", "a.b", "x/y", "tab\t", "caf\xc3\xa9"})
+        EXPECT_FALSE(IsValidName(name)) << name;
 }
 
 TEST(NumberField, EveryCharacterADigitOrMinus) {
@@ -25,8 +27,14 @@ TEST(NumberField, ValueReadsLikeTheCLibrary) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"28", 28},   {" -9 ", -9}, {"8-", 8},           {"--5", 0},
-                 {"-", 0},     {"", 0},      {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    } cases[] = {{"28", 28},
+                 {" -9 ", -9},
+                 {"8-", 8},
+                 {"--5", 0},
+                 {"-", 0},
+                 {"", 0},
+                 {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
 }
 

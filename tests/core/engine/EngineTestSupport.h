@@ -3,8 +3,6 @@
 // can answer like a scripted module, an observer that records what the engine tells its owner,
 // and the module's side of a few messages.
 
-#include "midi/FileDumpMessages.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "common/Bytes.h"
+#include "midi/FileDumpMessages.h"
 #include "midi/FileDumpObserver.h"
 #include "midi/MidiBackend.h"
 

@@ -274,10 +274,8 @@ TEST(Classify, SortsEachKindOfMessage) {
 }
 
 TEST(Classify, DeviceIdByteIsNotCompared) {
-    EXPECT_EQ(ClassifyMessage(BuildHeader(0x33, 0x02, kTypeBin, 1, "X"), 0x01),
-              WireKind::Header);
-    EXPECT_EQ(ClassifyMessage(BuildHandshake(0x7F, kHandshakeAck, 0), 0x01),
-              WireKind::Handshake);
+    EXPECT_EQ(ClassifyMessage(BuildHeader(0x33, 0x02, kTypeBin, 1, "X"), 0x01), WireKind::Header);
+    EXPECT_EQ(ClassifyMessage(BuildHandshake(0x7F, kHandshakeAck, 0), 0x01), WireKind::Handshake);
 }
 
 TEST(Classify, HeaderOfAnUnknownTypeIsAHeaderWithNoTypeNumber) {
@@ -319,8 +317,7 @@ TEST(Classify, TruncatedMessagesOfEveryLength) {
             }
             // The bare prefix has lost its end byte.
             const Bytes bare(c.full.begin(), c.full.begin() + static_cast<std::ptrdiff_t>(keep));
-            EXPECT_EQ(ClassifyMessage(bare, 0x01), WireKind::Invalid)
-                << c.what << " bare " << keep;
+            EXPECT_EQ(ClassifyMessage(bare, 0x01), WireKind::Invalid) << c.what << " bare " << keep;
         }
     }
     const Bytes probe = BuildProbe(0x01);
