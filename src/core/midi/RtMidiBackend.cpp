@@ -64,7 +64,7 @@ struct Endpoint {
     std::shared_ptr<MidiJackWatch> watch;  // the JACK server it lives on; null under ALSA
     ErrorCounter errors;
     MidiBackend::InputHandler handler;  // inputs only
-    const void* owner = nullptr;        // inputs only: the backend's state
+    const void* owner = nullptr;        // the backend's state (read by inputs' handlers)
     // Inputs only: closed by its own handler. RtMidi's input cannot be destroyed on the thread
     // that calls it, so it lives on, muted, until the backend next opens or closes an input.
     std::atomic<bool> muted{false};
@@ -194,7 +194,9 @@ struct RtMidiBackend::State {
     std::unique_ptr<Endpoint<Midi>> Make(InputHandler handler = {}) {
         auto endpoint = std::make_unique<Endpoint<Midi>>();
         endpoint->errors.log = &errorLog;
+        // Before RtMidi's thread exists (it starts with the client), which reads both.
         endpoint->handler = std::move(handler);
+        endpoint->owner = this;
         bool reachable = false;
         if (api == RtMidi::UNIX_JACK) {
             if (Compiled(api)) endpoint->watch = CurrentWatch();
@@ -268,7 +270,6 @@ struct RtMidiBackend::State {
     std::unique_ptr<Input> NewInput(InputHandler handler) {
         auto port = Make<RtMidiIn>(std::move(handler));
         if (!port) return nullptr;
-        port->owner = this;
         // SysEx must come through; timing clock and active sensing are of no use here.
         port->midi->ignoreTypes(false, true, true);
         port->midi->setCallback(&OnRtMidiInput, port.get());
