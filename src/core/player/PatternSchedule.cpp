@@ -96,18 +96,28 @@ std::optional<Pass> BuildPatternPass(const PlaySection& section, const PlaySetti
     return pass;
 }
 
-Pass ResumePatternPass(const PlaySection& section, const Pass& current, std::int64_t nextElapsed,
-                       const PlaySettings& settings) {
+namespace {
+
+// The rest of `current` from `nextElapsed` on, at the tempo of `settings`, still without notes.
+// At the same tempo the elapsed count goes on as it is (the notes not sent yet are exactly those
+// of its millisecond and later; a round trip through ticks could lose one to rounding).
+Pass RestOfPass(const Pass& current, std::int64_t nextElapsed, const PlaySettings& settings) {
     Pass pass;
     pass.index = current.index;
     pass.msPerTick = MsPerTick(settings.tempo);
     const double position = static_cast<double>(nextElapsed) / current.msPerTick;
     pass.firstTick = static_cast<std::uint32_t>(std::max(0.0, position));
-    // At the same tempo the elapsed count goes on as it is: the notes not sent yet are exactly
-    // those of its millisecond and later.
     pass.firstMs = pass.msPerTick == current.msPerTick
                        ? nextElapsed
                        : static_cast<std::int64_t>(position * pass.msPerTick);
+    return pass;
+}
+
+}  // namespace
+
+Pass ResumePatternPass(const PlaySection& section, const Pass& current, std::int64_t nextElapsed,
+                       const PlaySettings& settings) {
+    Pass pass = RestOfPass(current, nextElapsed, settings);
     FillPass(section, settings, pass);
     return pass;
 }
@@ -115,16 +125,7 @@ Pass ResumePatternPass(const PlaySection& section, const Pass& current, std::int
 std::optional<Pass> RetimePatternPass(const PlaySection& section, const Pass& current,
                                       std::int64_t nextElapsed, const PlaySettings& settings) {
     if (!HasPadNotes(section)) return std::nullopt;
-    Pass pass;
-    pass.index = current.index;
-    pass.msPerTick = MsPerTick(settings.tempo);
-    const double position = static_cast<double>(nextElapsed) / current.msPerTick;
-    pass.firstTick = static_cast<std::uint32_t>(std::max(0.0, position));
-    // At the same tempo the elapsed count goes on as it is; a round trip through ticks could
-    // lose a millisecond to rounding.
-    pass.firstMs = pass.msPerTick == current.msPerTick
-                       ? nextElapsed
-                       : static_cast<std::int64_t>(position * pass.msPerTick);
+    Pass pass = RestOfPass(current, nextElapsed, settings);
     for (const PassNote& sent : current.notes) {
         if (sent.ms < nextElapsed) continue;
         const auto pad = static_cast<int>(sent.order >> 24);
