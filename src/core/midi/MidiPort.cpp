@@ -28,15 +28,59 @@ void MidiPort::EnumerateDevices() {
     EnumerateOutputs();
 }
 
-void MidiPort::EnumerateInputs() { inputCount_ = FillTable(inputs_, backend_.InputNames()); }
+void MidiPort::EnumerateInputs() {
+    const auto names = backend_.InputNames();
+    std::lock_guard lock(tableMutex_);
+    inputCount_ = FillTable(inputs_, names);
+}
 
-void MidiPort::EnumerateOutputs() { outputCount_ = FillTable(outputs_, backend_.OutputNames()); }
+void MidiPort::EnumerateOutputs() {
+    const auto names = backend_.OutputNames();
+    std::lock_guard lock(tableMutex_);
+    outputCount_ = FillTable(outputs_, names);
+}
+
+unsigned MidiPort::GetInputCount() const {
+    std::lock_guard lock(tableMutex_);
+    return inputCount_;
+}
+
+unsigned MidiPort::GetOutputCount() const {
+    std::lock_guard lock(tableMutex_);
+    return outputCount_;
+}
+
+MidiPort::DeviceTable MidiPort::InputTable() const {
+    std::lock_guard lock(tableMutex_);
+    return inputs_;
+}
+
+MidiPort::DeviceTable MidiPort::OutputTable() const {
+    std::lock_guard lock(tableMutex_);
+    return outputs_;
+}
+
+std::vector<std::string> MidiPort::InputNames() const {
+    std::lock_guard lock(tableMutex_);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < inputCount_; ++i) names.push_back(inputs_[i].name);
+    return names;
+}
+
+std::vector<std::string> MidiPort::OutputNames() const {
+    std::lock_guard lock(tableMutex_);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < outputCount_; ++i) names.push_back(outputs_[i].name);
+    return names;
+}
 
 std::string MidiPort::InputName(unsigned i) const {
+    std::lock_guard lock(tableMutex_);
     return i < kMaxDevices ? inputs_[i].name : std::string();
 }
 
 std::string MidiPort::OutputName(unsigned i) const {
+    std::lock_guard lock(tableMutex_);
     return i < kMaxDevices ? outputs_[i].name : std::string();
 }
 
@@ -89,6 +133,7 @@ int MidiPort::FindInputByName(const std::string& name) {
     // Only this direction is listed again: the other table keeps the count its stored index
     // was chosen from, so that index can still be repaired in turn.
     const auto names = backend_.InputNames();
+    std::lock_guard lock(tableMutex_);
     inputCount_ = FillTable(inputs_, names);
     return IndexOf(names, name);
 }
@@ -96,24 +141,25 @@ int MidiPort::FindInputByName(const std::string& name) {
 int MidiPort::FindOutputByName(const std::string& name) {
     CloseOutput();
     const auto names = backend_.OutputNames();
+    std::lock_guard lock(tableMutex_);
     outputCount_ = FillTable(outputs_, names);
     return IndexOf(names, name);
 }
 
 int MidiPort::ResolveInputIndex(int index) {
-    if (index < 0 || inputCount_ <= static_cast<unsigned>(index)) return index;
+    const unsigned count = GetInputCount();
+    if (index < 0 || count <= static_cast<unsigned>(index)) return index;
     const std::size_t now = backend_.InputNames().size();
-    if (inputCount_ == now) return index;
-    const std::string name = inputs_[index].name;  // the lookup refills the table
-    return FindInputByName(name);
+    if (count == now) return index;
+    return FindInputByName(InputName(static_cast<unsigned>(index)));  // refills the table
 }
 
 int MidiPort::ResolveOutputIndex(int index) {
-    if (index < 0 || outputCount_ <= static_cast<unsigned>(index)) return index;
+    const unsigned count = GetOutputCount();
+    if (index < 0 || count <= static_cast<unsigned>(index)) return index;
     const std::size_t now = backend_.OutputNames().size();
-    if (outputCount_ == now) return index;
-    const std::string name = outputs_[index].name;  // the lookup refills the table
-    return FindOutputByName(name);
+    if (count == now) return index;
+    return FindOutputByName(OutputName(static_cast<unsigned>(index)));  // refills the table
 }
 
 }  // namespace veldo

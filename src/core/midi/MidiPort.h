@@ -7,8 +7,9 @@
 // the module's: SetPlayThrough turns them there, while SendLong (every file transfer) always
 // goes to the module's port.
 //
-// Enumeration, the tables, opening and closing belong to the thread that drives the dialogs and
-// the engine's operations; SendLong and SendShortMessage may be called from any thread.
+// Every call may come from any thread: the window's, the one that follows the module through
+// its ports coming and going, the engine's and the players'. Opening and closing are best kept
+// to one thread at a time (the follower and the window agree on that between them).
 
 #include <array>
 #include <atomic>
@@ -43,10 +44,13 @@ public:
 
     // Fills both tables afresh from the backend.
     void EnumerateDevices();
-    unsigned GetInputCount() const { return inputCount_; }
-    unsigned GetOutputCount() const { return outputCount_; }
-    const DeviceTable& InputTable() const { return inputs_; }
-    const DeviceTable& OutputTable() const { return outputs_; }
+    unsigned GetInputCount() const;
+    unsigned GetOutputCount() const;
+    DeviceTable InputTable() const;
+    DeviceTable OutputTable() const;
+    // The names listed, in order (as many as the counts).
+    std::vector<std::string> InputNames() const;
+    std::vector<std::string> OutputNames() const;
     // The name of entry i; empty beyond the count.
     std::string InputName(unsigned i) const;
     std::string OutputName(unsigned i) const;
@@ -93,6 +97,7 @@ private:
     void EnumerateOutputs();
 
     MidiBackend& backend_;
+    mutable std::mutex tableMutex_;  // the two tables and their counts
     unsigned inputCount_ = 0;
     unsigned outputCount_ = 0;
     DeviceTable inputs_{};

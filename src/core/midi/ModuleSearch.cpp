@@ -53,21 +53,30 @@ std::vector<PortPair> PairsToProbe(const std::vector<std::string>& inputs,
 }
 
 std::optional<PortPair> FindModule(FileDumpSession& engine, MidiPort& port,
-                                   std::optional<int> onlyIn, std::optional<int> onlyOut) {
-    std::vector<std::string> inputs;
-    std::vector<std::string> outputs;
-    for (unsigned i = 0; i < port.GetInputCount(); ++i) inputs.push_back(port.InputName(i));
-    for (unsigned i = 0; i < port.GetOutputCount(); ++i) outputs.push_back(port.OutputName(i));
+                                   std::optional<int> onlyIn, std::optional<int> onlyOut,
+                                   std::stop_token stop, std::mutex* openLock) {
+    std::unique_lock<std::mutex> held;
+    const auto hold = [&] {
+        if (openLock) held = std::unique_lock(*openLock);
+        return !stop.stop_requested();
+    };
     int openIn = -1;
-    for (const PortPair& pair : PairsToProbe(inputs, outputs, onlyIn, onlyOut)) {
+    for (const PortPair& pair :
+         PairsToProbe(port.InputNames(), port.OutputNames(), onlyIn, onlyOut)) {
+        if (!hold()) return std::nullopt;
         if (pair.in != openIn) {
             openIn =
                 engine.OpenInputQuietly(pair.in) == pair.in && engine.IsInputOpen() ? pair.in : -1;
-            if (openIn < 0) continue;
+            if (openIn < 0) {
+                held = {};
+                continue;
+            }
         }
-        if (!engine.OpenOutput(pair.out)) continue;
-        if (engine.ProbeDeviceBriefly(kSearchProbeSends)) return pair;
+        const bool opened = engine.OpenOutput(pair.out);
+        held = {};
+        if (opened && engine.ProbeDeviceBriefly(kSearchProbeSends)) return pair;
     }
+    if (!hold()) return std::nullopt;
     engine.CloseInput();
     port.CloseOutput();
     return std::nullopt;

@@ -4,7 +4,9 @@
 // match each other (the two ports of one device) are tried first, then the rest, each group in
 // port order. Ports of a virtual device are never tried.
 
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +39,13 @@ inline constexpr int kSearchProbeSends = 4;
 
 // Tries the pairs on `engine` (whose port is `port`); the first that answers stays open and is
 // returned. None: nothing is left open.
+//
+// `stop` ends the search before its next pair, leaving the ports to whoever stopped it (a pair
+// whose probe was under way may still be returned); `openLock`, when given, is held while a
+// pair is opened or the ports closed, and the stop is checked under it.
 std::optional<PortPair> FindModule(FileDumpSession& engine, MidiPort& port,
                                    std::optional<int> onlyIn = std::nullopt,
-                                   std::optional<int> onlyOut = std::nullopt);
+                                   std::optional<int> onlyOut = std::nullopt,
+                                   std::stop_token stop = {}, std::mutex* openLock = nullptr);
 
 }  // namespace veldo

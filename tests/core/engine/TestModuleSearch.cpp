@@ -4,12 +4,12 @@
 
 #include "EngineTestSupport.h"
 // (first: see there)
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 
+#include "DevicesBackend.h"
 #include "midi/FileDumpSession.h"
 #include "midi/LoopbackMidi.h"
 #include "midi/MidiPort.h"
@@ -51,60 +51,6 @@ TEST(ModuleSearch, MatchingPairsComeFirstThenTheRestInPortOrder) {
     EXPECT_TRUE(PairsToProbe({}, outs).empty());
 }
 
-// Devices of which one (by index, per direction) is the simulated module behind a loopback
-// cable and the others are silent: what goes to them is swallowed, nothing comes from them.
-class DevicesBackend : public MidiBackend {
-public:
-    DevicesBackend(MidiBackend& module, std::vector<std::string> ins, std::vector<std::string> outs,
-                   unsigned moduleIn, unsigned moduleOut)
-        : module_(module),
-          ins_(std::move(ins)),
-          outs_(std::move(outs)),
-          moduleIn_(moduleIn),
-          moduleOut_(moduleOut) {}
-
-    std::vector<std::string> InputNames() override { return ins_; }
-    std::vector<std::string> OutputNames() override { return outs_; }
-    bool OpenInput(unsigned index, InputHandler handler) override {
-        CloseInput();
-        inModule_ = index == moduleIn_;
-        return !inModule_ || module_.OpenInput(0, std::move(handler));
-    }
-    void CloseInput() override {
-        if (inModule_) module_.CloseInput();
-        inModule_ = false;
-    }
-    bool OpenOutput(unsigned index) override {
-        CloseOutput();
-        outModule_ = index == moduleOut_;
-        outOpen_ = !outModule_ || module_.OpenOutput(0);
-        return outOpen_;
-    }
-    void CloseOutput() override {
-        if (outModule_) module_.CloseOutput();
-        outModule_ = outOpen_ = false;
-    }
-    bool IsOutputOpen() const override { return outOpen_; }
-    bool SendSysEx(std::span<const std::uint8_t> message) override {
-        if (!outOpen_) return false;
-        if (!outModule_) ++silentSends;
-        return outModule_ ? module_.SendSysEx(message) : true;
-    }
-    bool SendShort(std::uint32_t packed) override {
-        return outOpen_ && (!outModule_ || module_.SendShort(packed));
-    }
-
-    std::atomic<int> silentSends{0};
-
-private:
-    MidiBackend& module_;
-    std::vector<std::string> ins_, outs_;
-    unsigned moduleIn_, moduleOut_;
-    bool inModule_ = false;
-    bool outModule_ = false;
-    bool outOpen_ = false;
-};
-
 class ModuleSearchTest : public ::testing::Test {
 protected:
     ModuleSearchTest() : loop("VELDO Sim") {
@@ -116,8 +62,8 @@ protected:
         session.reset();
         loop.SetPeerHandler(nullptr);
     }
-    void Start(std::vector<std::string> ins, std::vector<std::string> outs, unsigned moduleIn,
-               unsigned moduleOut) {
+    void Start(std::vector<std::string> ins, std::vector<std::string> outs, int moduleIn,
+               int moduleOut) {
         devices = std::make_unique<DevicesBackend>(loop.ProgramSide(), std::move(ins),
                                                    std::move(outs), moduleIn, moduleOut);
         port = std::make_unique<MidiPort>(*devices);
