@@ -9,6 +9,7 @@
 #include "keymap/NoteTable.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
+#include "midi/ModuleFollower.h"
 #include "player/PlayerRunner.h"
 #include "settings/OptionRules.h"
 #include "settings/Settings.h"
@@ -38,6 +39,9 @@ struct AppContext {
     int patternChannel = 10;
     // The names of the chosen MIDI ports, remembered beside their indexes.
     MidiPortNames portNames{};
+    // Follows the module through its ports coming and going; none in the demo, whose module
+    // is always there.
+    ModuleFollower* follower = nullptr;
     // `veldo --demo`: the built-in simulated module is the MIDI device.
     bool demo = false;
     // The built-in drum synth (none: the players only have the module's MIDI output), and

@@ -15,6 +15,16 @@ AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, U
       port_(backend),
       engine_(port_, dialogs, limits),
       context_{programFolder, profile_, settings_, port_, engine_, dialogs, events_} {
+    if (!demo) {
+        ModuleFollower::Options options;
+        options.devicesChanged = [this] { events_.OnDevicesChanged(); };
+        options.warn = [&dialogs](std::string_view text) {
+            dialogs.QueueMessage(text, MessageKind::Warning);
+        };
+        follower_ = std::make_unique<ModuleFollower>(
+            engine_, port_, [this](const ModuleLinkStatus&) { events_.OnModuleLink(); }, options);
+        context_.follower = follower_.get();
+    }
     context_.demo = demo;
     context_.synth = &synth_;
     context_.playerOptions.broker = MakeThreadRealtime;
@@ -26,6 +36,7 @@ AppSession::AppSession(const std::string& programFolder, MidiBackend& backend, U
 }
 
 AppSession::~AppSession() {
+    follower_.reset();  // opens and closes no port from now on
     port_.SetPlayThrough(nullptr);
     engine_.SetObserver(nullptr);
     engine_.CloseInput();

@@ -6,6 +6,7 @@
 // notifications as Qt signals and the playback note table. main builds one; tests build one
 // over a temporary program folder, a loopback cable and scripted dialogs.
 
+#include <memory>
 #include <string>
 
 #include "AppContext.h"
@@ -14,6 +15,7 @@
 #include "midi/FileDumpSession.h"
 #include "midi/MidiBackend.h"
 #include "midi/MidiPort.h"
+#include "midi/ModuleFollower.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
 
@@ -60,6 +62,7 @@ private:
     SynthHost synth_;  // outlives the players: the windows go before the session
     EngineEvents events_;
     FileDumpSession engine_;  // after what it reports to, so it stops first
+    std::unique_ptr<ModuleFollower> follower_;  // after the engine it opens ports on
     AppContext context_;
 };
 

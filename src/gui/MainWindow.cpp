@@ -119,6 +119,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     connect(&app_.events, &EngineEvents::unsolicited, this, &MainWindow::OnUnsolicited,
             Qt::QueuedConnection);
     app_.engine.SetObserver(&app_.events);
+    connect(&app_.events, &EngineEvents::moduleLinkChanged, this, &MainWindow::OnModuleLink,
+            Qt::QueuedConnection);
 
     settleTimer_ = new QTimer(this);
     settleTimer_->setSingleShot(true);
@@ -318,12 +320,21 @@ QString MainWindow::FullPathText() const { return fullPath_->text(); }
 void MainWindow::UpdateMidiStatus() {
     const MidiPortNames& names = app_.portNames;
     // What is really open: an input whose open failed keeps its name for the next start only.
-    const QString in = !app_.engine.IsInputOpen() || names.in.empty()
-                           ? QStringLiteral("none")
-                           : QString::fromStdString(names.in);
-    const QString out = !app_.port.IsOutputOpen() || names.out.empty()
-                            ? QStringLiteral("none")
-                            : QString::fromStdString(names.out);
+    QString in = !app_.engine.IsInputOpen() || names.in.empty() ? QStringLiteral("none")
+                                                                : QString::fromStdString(names.in);
+    QString out = !app_.port.IsOutputOpen() || names.out.empty()
+                      ? QStringLiteral("none")
+                      : QString::fromStdString(names.out);
+    const ModuleLinkStatus link = app_.follower ? app_.follower->Status() : ModuleLinkStatus{};
+    if (link.state == ModuleLinkState::Searching) {
+        in = out = ToQt(msg::kPortSearching);
+    } else if (link.state == ModuleLinkState::Gone) {
+        // Ports that vanished, awaited by their names.
+        if (!link.names.in.empty())
+            in = QString::fromStdString(link.names.in) + ToQt(msg::kPortUnplugged);
+        if (!link.names.out.empty())
+            out = QString::fromStdString(link.names.out) + ToQt(msg::kPortUnplugged);
+    }
     QString text = QStringLiteral("MIDI in: %1   MIDI out: %2").arg(in, out);
     if (app_.playThroughSynth)
         text +=
@@ -343,11 +354,14 @@ void MainWindow::OpenStartupPorts() {
         // The built-in module is the one device of both lists.
         in = 0;
         out = 0;
+    } else if (app_.follower) {
+        app_.follower->Start(StartupModuleNames(port.InputNames(), port.OutputNames(), s.openMidiIn,
+                                                s.openMidiOut, app_.portNames));
+        UpdateMidiStatus();
+        return;
     } else {
-        std::vector<std::string> inputs;
-        std::vector<std::string> outputs;
-        for (unsigned i = 0; i < port.GetInputCount(); ++i) inputs.push_back(port.InputName(i));
-        for (unsigned i = 0; i < port.GetOutputCount(); ++i) outputs.push_back(port.OutputName(i));
+        const std::vector<std::string> inputs = port.InputNames();
+        const std::vector<std::string> outputs = port.OutputNames();
         in = PreferredPortIndex(inputs, s.openMidiIn, app_.portNames.in);
         out = PreferredPortIndex(outputs, s.openMidiOut, app_.portNames.out);
     }
@@ -374,18 +388,50 @@ void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputNam
     if (IsVirtualPortName(inputName) || IsVirtualPortName(outputName)) return;
     Settings& s = app_.settings;
     app_.engine.SetObserver(&app_.events);
-    if (inputRow >= 0) {
-        s.midiIn = inputRow;
-        const int used = app_.engine.OpenInput(inputRow);
-        if (used >= 0) s.midiIn = used;
-        app_.portNames.in = inputName;
+    const auto open = [&] {
+        if (inputRow >= 0) {
+            s.midiIn = inputRow;
+            const int used = app_.engine.OpenInput(inputRow);
+            if (used >= 0) s.midiIn = used;
+            app_.portNames.in = inputName;
+        }
+        if (outputRow >= 0) {
+            s.midiOut = outputRow;
+            int used = outputRow;
+            app_.engine.OpenOutput(outputRow, &used);
+            if (used >= 0) s.midiOut = used;
+            app_.portNames.out = outputName;
+        }
+        // The follower follows what is open now (a side that did not open: nothing).
+        return MidiPortNames{app_.engine.IsInputOpen() ? app_.portNames.in : std::string(),
+                             app_.port.IsOutputOpen() ? app_.portNames.out : std::string()};
+    };
+    // The user's choice wins over a search under way.
+    if (app_.follower) {
+        app_.follower->Choose(open);
+    } else {
+        open();
     }
-    if (outputRow >= 0) {
-        s.midiOut = outputRow;
-        int used = outputRow;
-        app_.engine.OpenOutput(outputRow, &used);
-        if (used >= 0) s.midiOut = used;
-        app_.portNames.out = outputName;
+    UpdateMidiStatus();
+}
+
+void MainWindow::OnModuleLink() {
+    if (!app_.follower) return;
+    const ModuleLinkStatus status = app_.follower->Status();
+    if (status.state == ModuleLinkState::Connected) {
+        // The indexes stored at exit are those of the names now listed.
+        const auto indexOf = [](const std::vector<std::string>& names, const std::string& name) {
+            const auto it = std::find(names.begin(), names.end(), name);
+            return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+        };
+        if (!status.names.in.empty()) {
+            app_.portNames.in = status.names.in;
+            app_.settings.midiIn = indexOf(app_.port.InputNames(), status.names.in);
+        }
+        if (!status.names.out.empty()) {
+            app_.portNames.out = status.names.out;
+            app_.settings.midiOut = indexOf(app_.port.OutputNames(), status.names.out);
+        }
     }
     UpdateMidiStatus();
 }
@@ -395,6 +441,22 @@ void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputNam
 void MainWindow::OpenMidiDeviceDialog() {
     MidiDeviceDialog dialog(app_.port, app_.settings.midiIn, app_.settings.midiOut, this);
     dialog.SetPlayThroughSynth(app_.playThroughSynth);
+    if (ModuleFollower* follower = app_.follower) {
+        // The lists follow the ports; Find Module runs the follower's search (which opens the
+        // pair that answers) and selects that pair.
+        connect(&app_.events, &EngineEvents::devicesChanged, &dialog, &MidiDeviceDialog::Update,
+                Qt::QueuedConnection);
+        connect(&app_.events, &EngineEvents::moduleFound, &dialog,
+                &MidiDeviceDialog::ShowFoundModule, Qt::QueuedConnection);
+        EngineEvents* events = &app_.events;
+        dialog.EnableFindModule([follower, events] {
+            follower->FindNow([events](std::optional<MidiPortNames> names) {
+                events->OnModuleFound(names.has_value(),
+                                      names ? QString::fromStdString(names->in) : QString(),
+                                      names ? QString::fromStdString(names->out) : QString());
+            });
+        });
+    }
     if (dialog.exec() != QDialog::Accepted) return;
     app_.settings.playThroughSynth = dialog.PlayThroughSynth();
     AppSession::ChoosePlayThrough(app_, dialog.PlayThroughSynth());

@@ -38,9 +38,10 @@ public:
     explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: opens the MIDI input and output stored in the settings (preferring the ports
-    // of the stored names); a port never chosen is not opened. In the demo the built-in
-    // module's ports are opened.
+    // Start-up: follows the module through the ports of the stored names (opened when they are
+    // listed, awaited when not); when no port was ever chosen, or the chosen ones are absent,
+    // the module is searched for without a box and without holding up the window. In the demo
+    // the built-in module's ports are opened.
     void OpenStartupPorts();
 
     // Shows page `index` (0 Pattern, 1 Song, 2 Kit, 3 Configuration, 4 Backup) and marks it in
@@ -92,6 +93,8 @@ public slots:
     void OpenAbout();
     void OpenContents();
     void OnUnsolicited(bool complete);
+    // The follower opened, lost or found the module: the port names and the status bar follow.
+    void OnModuleLink();
 
 signals:
     // Space while the Pattern page is shown, unless a text field, button, check box or combo

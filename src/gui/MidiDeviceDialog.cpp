@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "GuiSupport.h"
 #include "common/Messages.h"
 #include "midi/MidiPort.h"
 
@@ -28,6 +29,15 @@ QListWidget* MakeList(const QString& name, QWidget* parent) {
 int ChosenRow(const QListWidget* list) {
     const auto selected = list->selectionModel()->selectedRows();
     return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+// Selects the row showing `name`; false when none does.
+bool SelectNamed(QListWidget* list, const QString& name) {
+    if (name.isEmpty()) return false;
+    const auto items = list->findItems(name, Qt::MatchExactly);
+    if (items.isEmpty()) return false;
+    list->setCurrentItem(items.first());
+    return true;
 }
 
 }  // namespace
@@ -75,8 +85,24 @@ MidiDeviceDialog::MidiDeviceDialog(MidiPort& port, int currentInput, int current
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    find_ = new QPushButton(ToQt(msg::kFindModule), this);
+    find_->setObjectName(QStringLiteral("FindModuleButton"));
+    find_->setToolTip(QStringLiteral("Look for the module on every pair of ports and select it"));
+    find_->hide();
+    findResult_ = new QLabel(this);
+    findResult_->setObjectName(QStringLiteral("FindModuleResult"));
+    findResult_->setTextFormat(Qt::PlainText);
+    connect(find_, &QPushButton::clicked, this, [this] {
+        if (!search_) return;
+        find_->setEnabled(false);
+        findResult_->setText(ToQt(msg::kPortSearching));
+        search_();
+    });
+
     auto* row = new QHBoxLayout;
     row->addWidget(update);
+    row->addWidget(find_);
+    row->addWidget(findResult_, 1);
     row->addStretch();
     row->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
@@ -88,15 +114,38 @@ MidiDeviceDialog::MidiDeviceDialog(MidiPort& port, int currentInput, int current
 }
 
 void MidiDeviceDialog::Update() {
+    // What the user picked stays picked while the lists change around it.
+    const QString pickedOut = listed_ ? OutputName() : QString();
+    const QString pickedIn = listed_ ? InputName() : QString();
     outputs_->clear();
     inputs_->clear();
     port_.EnumerateDevices();
-    for (unsigned i = 0; i < port_.GetOutputCount(); ++i)
-        outputs_->addItem(QString::fromStdString(port_.OutputName(i)));
-    for (unsigned i = 0; i < port_.GetInputCount(); ++i)
-        inputs_->addItem(QString::fromStdString(port_.InputName(i)));
-    if (QListWidgetItem* item = outputs_->item(currentOutput_)) outputs_->setCurrentItem(item);
-    if (QListWidgetItem* item = inputs_->item(currentInput_)) inputs_->setCurrentItem(item);
+    for (const std::string& name : port_.OutputNames())
+        outputs_->addItem(QString::fromStdString(name));
+    for (const std::string& name : port_.InputNames())
+        inputs_->addItem(QString::fromStdString(name));
+    if (!SelectNamed(outputs_, pickedOut))
+        if (QListWidgetItem* item = outputs_->item(currentOutput_)) outputs_->setCurrentItem(item);
+    if (!SelectNamed(inputs_, pickedIn))
+        if (QListWidgetItem* item = inputs_->item(currentInput_)) inputs_->setCurrentItem(item);
+    listed_ = true;
+}
+
+void MidiDeviceDialog::EnableFindModule(std::function<void()> find) {
+    search_ = std::move(find);
+    find_->setVisible(static_cast<bool>(search_));
+}
+
+void MidiDeviceDialog::ShowFoundModule(bool found, const QString& in, const QString& out) {
+    find_->setEnabled(true);
+    if (!found) {
+        findResult_->setText(ToQt(msg::kModuleNotFound));
+        return;
+    }
+    Update();
+    SelectNamed(inputs_, in);
+    SelectNamed(outputs_, out);
+    findResult_->setText(in == out ? in : in + QStringLiteral(" / ") + out);
 }
 
 void MidiDeviceDialog::SetPlayThroughSynth(bool synth) {

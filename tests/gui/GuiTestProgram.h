@@ -4,6 +4,7 @@
 // scripted dialogs, and a way to act on a modal dialog once it is up.
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -78,6 +79,19 @@ struct GuiProgram {
                                                     false);
         window = std::make_unique<gui::MainWindow>(session->Context());
         FitWindow();
+    }
+    // Start-up's opening of the ports, waited for: the follower of the module has opened the
+    // stored ports or ended its search, and the window has heard of it.
+    void OpenStartupPorts() {
+        window->OpenStartupPorts();
+        if (ModuleFollower* follower = app().follower) {
+            const auto settled = [follower] {
+                const ModuleLinkState state = follower->Status().state;
+                return state != ModuleLinkState::Stopped && state != ModuleLinkState::Searching;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        }
+        QCoreApplication::processEvents();
     }
     // The window keeps to its screen, and the offscreen screen is 800x600: the tests drive it
     // at the size it takes on a desktop.

@@ -113,7 +113,7 @@ private slots:
 
     void playThroughIsChosenInTheMidiDeviceDialogAndRemembered() {
         program->Start();
-        program->window->OpenStartupPorts();
+        program->OpenStartupPorts();
         program->app().settings.soundfont = kSmallSystemSoundfont;
         PatternEditorWidget* editor = PatternEditor();
         QVERIFY(editor);
@@ -154,7 +154,7 @@ private slots:
 
     void theDemoPlaysThroughTheSynth() {
         program->Start(true);
-        program->window->OpenStartupPorts();
+        program->OpenStartupPorts();
         QVERIFY(program->app().playThroughSynth);
         program->app().settings.soundfont = kSmallSystemSoundfont;
         PatternEditorWidget* editor = PatternEditor();
@@ -174,7 +174,7 @@ private slots:
 
     void aSoundfontThatCannotBeReadIsToldOnce() {
         program->Start(true);
-        program->window->OpenStartupPorts();
+        program->OpenStartupPorts();
         const std::string missing = program->home.file("missing.sf2");
         program->app().settings.soundfont = missing;
         PatternEditorWidget* editor = PatternEditor();

@@ -489,7 +489,7 @@ private slots:
         test::GuiProgram p;
         std::filesystem::create_directory(p.home.file("Upload"));  // the data folders go below
         p.Start(true);
-        p.window->OpenStartupPorts();
+        p.OpenStartupPorts();
         auto* page = qobject_cast<DeviceFilePageWidget*>(p.window->Page(kKitPage));
         QVERIFY(page);
         auto* kitEditor = qobject_cast<KitEditorWidget*>(page->Editor());

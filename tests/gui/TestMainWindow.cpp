@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -124,6 +125,7 @@ private slots:
     // Closing a test's window must not end the test program.
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void firstRunOnAnEmptyFolder();
+    void aFirstRunFindsTheModuleByItselfAndFindModuleSelectsIt();
     void dataFoldersAreCreatedBelowAnExistingUploadFolder();
     void menusCarryTheirCaptionsAndKeys();
     void editMenuNamesThePatternEditorsStepAndTakesIt();
@@ -159,7 +161,7 @@ void TestMainWindow::firstRunOnAnEmptyFolder() {
     p.fake.inputs = {"USB In"};
     p.fake.outputs = {"USB Out"};
     p.Start();
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     const Settings& s = p.app().settings;
     const std::string home = p.home.path();
 
@@ -178,11 +180,15 @@ void TestMainWindow::firstRunOnAnEmptyFolder() {
     const std::array<bool, 6> flags = {s.isGetFileInfo,  s.isCoverOrg,    s.isRemPtnFiles,
                                        s.isRemSongFiles, s.isRemKitFiles, s.isRemMapFiles};
     QCOMPARE(flags, (std::array<bool, 6>{true, false, true, true, true, true}));
-    // The selected indexes are 0, but a port never chosen is not opened.
+    // No port was ever chosen: the module is looked for on the one pair there is, which does
+    // not answer, so nothing stays open and the indexes stay as they were.
+    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::NotFound);
     QCOMPARE(s.midiIn, 0);
     QCOMPARE(s.midiOut, 0);
-    QCOMPARE(p.fake.inputOpens, 0);
-    QCOMPARE(p.fake.outputOpens, 0);
+    QCOMPARE(p.fake.inputOpens.load(), 1);
+    QVERIFY(!p.app().engine.IsInputOpen());
+    QVERIFY(!p.app().port.IsOutputOpen());
+    QVERIFY(p.dialogs.Messages().empty());
     QCOMPARE(s.tempo, 100u);
 
     QCOMPARE(p.window->CurrentPage(), int(kPatternPage));
@@ -564,13 +570,77 @@ void TestMainWindow::startUpPrefersThePortOfTheStoredName() {
     p.fake.inputs = {"Through", "Other", "Module In"};
     p.fake.outputs = {"Through", "Module Out"};
     p.Start();
-    p.window->OpenStartupPorts();
-    QCOMPARE(p.fake.lastInput, 2);
-    QCOMPARE(p.app().settings.midiIn, 2);
-    // A name no longer listed leaves the stored index.
-    QCOMPARE(p.fake.lastOutput, 1);
-    QCOMPARE(p.app().settings.midiOut, 1);
-    QCOMPARE(p.app().portNames.out, std::string("Module Out"));
+    p.OpenStartupPorts();
+    // One of the chosen ports is absent: the pairs are searched (none answers here), nothing
+    // that merely sits at the stored index is taken, and the chosen ports are awaited.
+    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Gone);
+    QVERIFY(!p.app().port.IsOutputOpen());
+    auto* midi = p.window->findChild<QLabel*>(QStringLiteral("MidiStatus"));
+    QTRY_COMPARE(midi->text(),
+                 QStringLiteral("MIDI in: Module In (unplugged)   MIDI out: Gone Out (unplugged)"));
+    // Plugged in: both open by their names, wherever they are listed now.
+    p.fake.SetDevices({"Module In", "Through"}, {"Through", "Module Out", "Gone Out"});
+    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Connected);
+    QTRY_COMPARE(midi->text(), QStringLiteral("MIDI in: Module In   MIDI out: Gone Out"));
+    QCOMPARE(p.fake.lastInput.load(), 0);
+    QCOMPARE(p.fake.lastOutput.load(), 2);
+    QCOMPARE(p.app().settings.midiIn, 0);
+    QCOMPARE(p.app().settings.midiOut, 2);
+    // Unplugged again: closed, said on the status bar; players and transfers reach nothing.
+    p.fake.SetDevices({"Through"}, {"Through"});
+    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Gone);
+    QVERIFY(!p.app().port.IsOutputOpen());
+    QVERIFY(!p.app().engine.IsInputOpen());
+    QTRY_COMPARE(midi->text(),
+                 QStringLiteral("MIDI in: Module In (unplugged)   MIDI out: Gone Out (unplugged)"));
+    QVERIFY(p.dialogs.Messages().empty());
+}
+
+// No settings at all, the module on the one pair of ports: the program finds it without a box
+// and while the window is up; the Midi Device dialog's Find Module finds it again and selects
+// its rows while the dialog stays open.
+void TestMainWindow::aFirstRunFindsTheModuleByItselfAndFindModuleSelectsIt() {
+    TempDir store;
+    LoopbackMidi loop("VELDO Sim");
+    SimulatedModule module(store.path(), [&loop](const Bytes& m) { loop.SendToProgram(m); });
+    loop.SetPeerHandler([&module](std::span<const std::uint8_t> m) { module.OnMessage(m); });
+    {
+        GuiProgram p;
+        p.StartOn(loop.ProgramSide());
+        ShowActive(p);
+        p.window->OpenStartupPorts();
+        auto* midi = p.window->findChild<QLabel*>(QStringLiteral("MidiStatus"));
+        // The window answers while the search runs, and shows what came of it.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            midi->text(), QStringLiteral("MIDI in: VELDO Sim   MIDI out: VELDO Sim"), 10000);
+        QVERIFY(p.app().engine.ProbeDevice());
+        QCOMPARE(p.app().portNames, (MidiPortNames{"VELDO Sim", "VELDO Sim"}));
+
+        QString found;
+        ModalWatch<MidiDeviceDialog> watch([&](MidiDeviceDialog* d) {
+            d->InputList()->clearSelection();
+            d->OutputList()->clearSelection();
+            QVERIFY(d->FindButton()->isVisible());
+            d->FindButton()->click();
+            QVERIFY(!d->FindButton()->isEnabled());  // one search at a time
+            QTRY_VERIFY_WITH_TIMEOUT(d->FindButton()->isEnabled(), 10000);
+            found = d->FindResult()->text();
+            QCOMPARE(d->InputName(), QStringLiteral("VELDO Sim"));
+            QCOMPARE(d->OutputName(), QStringLiteral("VELDO Sim"));
+            d->accept();
+        });
+        p.window->OpenMidiDeviceDialog();
+        QCOMPARE(watch.seen, 1);
+        QCOMPARE(found, QStringLiteral("VELDO Sim"));
+        QVERIFY(p.app().engine.ProbeDevice());
+        QVERIFY(p.dialogs.Messages().empty());
+        // The module found is the one the next start opens by name.
+        p.dialogs.SetDefaultAnswer(true);
+        QVERIFY(p.window->close());
+        const std::string ini = ReadText(p.ini());
+        QVERIFY(ini.find("MidiInName=VELDO Sim\nMidiOutName=VELDO Sim\n") != std::string::npos);
+    }
+    loop.SetPeerHandler(nullptr);
 }
 
 void TestMainWindow::startUpOpensNothingThatWasNeverChosen() {
@@ -580,9 +650,11 @@ void TestMainWindow::startUpOpensNothingThatWasNeverChosen() {
     p.fake.inputs = {"In"};
     p.fake.outputs = {"Out"};
     p.Start();
-    p.window->OpenStartupPorts();
-    QCOMPARE(p.fake.inputOpens, 0);
-    QCOMPARE(p.fake.outputOpens, 0);
+    p.OpenStartupPorts();
+    // Nothing chosen that is listed: the module is looked for; none answers, nothing stays open.
+    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::NotFound);
+    QVERIFY(!p.app().engine.IsInputOpen());
+    QVERIFY(!p.app().port.IsOutputOpen());
     QCOMPARE(p.app().settings.midiIn, 5);
     QCOMPARE(p.app().settings.midiOut, 0);
 }
@@ -637,11 +709,11 @@ void TestMainWindow::statusBarShowsTheMidiInputThatIsReallyOpen() {
     p.fake.outputs = {"Synth"};
     p.fake.inputFails = inputFails;
     p.Start();
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     auto* midi = p.window->findChild<QLabel*>(QStringLiteral("MidiStatus"));
     QVERIFY(midi);
-    QCOMPARE(midi->text(), status);
-    QCOMPARE(p.fake.inputOpens, 1);
+    QTRY_COMPARE(midi->text(), status);
+    QCOMPARE(p.fake.inputOpens.load(), 1);
     // The chosen name is kept for the next start either way.
     QCOMPARE(p.app().portNames.in, std::string("Pads"));
     if (inputFails)
@@ -704,7 +776,7 @@ void TestMainWindow::backupNoticeComesAndGoesWithTheEngine() {
 void TestMainWindow::pushedFileShowsTheNoticeAndLandsInTheBackupFolder() {
     GuiProgram p;
     p.Start(true);
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     std::vector<bool> noticeAt;  // whether the box stood after each notification
     connect(
         &p.app().events, &EngineEvents::unsolicited, p.window.get(),
@@ -761,7 +833,7 @@ void TestMainWindow::everyFailedPushBringsTheNoticeDownAndTheNextPushLands() {
             GuiProgram p;
             p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\n"));
             p.StartOn(loop.ProgramSide());
-            p.window->OpenStartupPorts();
+            p.OpenStartupPorts();
             ShowActive(p);
             // A person reads each message for a while; the engine raises its own without
             // waiting for them to be read.
@@ -830,7 +902,7 @@ void TestMainWindow::aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIs
         QtUserDialogs shown;
         p.StartOn(loop.ProgramSide(), &shown);
         shown.SetParent(p.window.get());
-        p.window->OpenStartupPorts();
+        p.OpenStartupPorts();
         ShowActive(p);
         const std::string backup = p.home.path() + "Backup/";
 
@@ -872,7 +944,7 @@ void TestMainWindow::aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIs
 void TestMainWindow::demoModuleIsListedSelectedAndHoldsTheFactorySet() {
     GuiProgram p;
     p.Start(true);
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     AppContext& app = p.app();
     QCOMPARE(app.port.InputName(0), std::string("Demo Module"));
     QCOMPARE(app.port.OutputName(0), std::string("Demo Module"));
@@ -901,7 +973,7 @@ void TestMainWindow::demoRunKeepsTheStoredPorts() {
     p.home.write("Cnfg_Pro.ini",
                  std::string("[MidiDevice]\nMidiIn=3\nMidiOut=2\nMidiInName=USB In\n"));
     p.Start(true);
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     QCOMPARE(p.app().settings.midiIn, 0);  // the demo module, for this run
     p.dialogs.AnswerYesNo(true);
     QVERIFY(p.window->close());

@@ -66,6 +66,7 @@ private slots:
     void midiDeviceRefusesVirtualPortsInAnyCase_data();
     void midiDeviceRefusesVirtualPortsInAnyCase();
     void midiDeviceWithoutARowKeepsThatPort();
+    void midiDeviceListsFollowThePortsAndKeepThePickedRow();
     void midiDeviceOkTakesTheEngineBackForTheMainWindow();
     void pathSettingResetThenCancelStoresNothing();
     void pathSettingShowsTheDefaultOfAMissingFolderAndStoresItOnlyOnOk();
@@ -90,7 +91,7 @@ void TestOptionDialogs::midiDeviceListsPortsInOrderAndUpdateListsThemAgain() {
         inputs = Rows(d->InputList());
         outputRow = d->OutputRow();
         inputRow = d->InputRow();
-        p.fake.inputs = {"In A", "In B", "In New"};
+        p.fake.SetDevices({"In A", "In B", "In New"}, p.fake.OutputNames());
         d->findChild<QPushButton*>("UpdateButton")->click();
         updatedInputs = Rows(d->InputList());
         d->reject();
@@ -103,7 +104,7 @@ void TestOptionDialogs::midiDeviceListsPortsInOrderAndUpdateListsThemAgain() {
     QCOMPARE(inputRow, 1);
     QCOMPARE(updatedInputs, (QStringList{"In A", "In B", "In New"}));
     // Cancel opened nothing and changed nothing.
-    QCOMPARE(p.fake.inputOpens + p.fake.outputOpens, 0);
+    QCOMPARE(p.fake.inputOpens.load() + p.fake.outputOpens.load(), 0);
     QCOMPARE(p.app().settings.midiIn, 1);
     QCOMPARE(p.app().settings.midiOut, 2);
 }
@@ -131,9 +132,9 @@ void TestOptionDialogs::midiDeviceRefusesVirtualPortsInAnyCase() {
     p.fake.outputs = {"USB Out", "VIRTUAL Out", "Out viRTual 2"};
     p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\n"));
     p.Start();
-    p.window->OpenStartupPorts();
-    QCOMPARE(p.fake.inputOpens, 1);
-    QCOMPARE(p.fake.outputOpens, 1);
+    p.OpenStartupPorts();
+    QTRY_COMPARE(p.fake.outputOpens.load(), 1);
+    QCOMPARE(p.fake.inputOpens.load(), 1);
 
     ModalWatch<MidiDeviceDialog> watch([&](MidiDeviceDialog* d) {
         Choose(d->InputList(), inputRow);
@@ -144,18 +145,48 @@ void TestOptionDialogs::midiDeviceRefusesVirtualPortsInAnyCase() {
     QCOMPARE(watch.seen, 1);
     const Settings& s = p.app().settings;
     if (applied) {
-        QCOMPARE(p.fake.inputOpens, 2);
-        QCOMPARE(p.fake.outputOpens, 2);
+        QCOMPARE(p.fake.inputOpens.load(), 2);
+        QCOMPARE(p.fake.outputOpens.load(), 2);
         QCOMPARE(p.app().portNames, (MidiPortNames{"USB In", "USB Out"}));
     } else {
         // Closed without a change: the previous ports stay open, nothing is reopened.
-        QCOMPARE(p.fake.inputOpens, 1);
-        QCOMPARE(p.fake.outputOpens, 1);
+        QCOMPARE(p.fake.inputOpens.load(), 1);
+        QCOMPARE(p.fake.outputOpens.load(), 1);
         QCOMPARE(s.midiIn, 0);
         QCOMPARE(s.midiOut, 0);
         QCOMPARE(p.app().portNames, (MidiPortNames{"USB In", "USB Out"}));
     }
     QVERIFY(p.dialogs.Messages().empty());
+}
+
+// While the dialog is open a device is plugged in before the picked one and another one goes:
+// the lists follow by themselves and the picked row stays picked by name.
+void TestOptionDialogs::midiDeviceListsFollowThePortsAndKeepThePickedRow() {
+    GuiProgram p;
+    p.fake.inputs = {"In A", "In B"};
+    p.fake.outputs = {"Out A", "Out B"};
+    p.home.write("Cnfg_Pro.ini", std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\n"));
+    p.Start();
+    p.OpenStartupPorts();
+    QStringList inputs, outputs;
+    QString pickedIn, pickedOut;
+    ModalWatch<MidiDeviceDialog> watch([&](MidiDeviceDialog* d) {
+        Choose(d->InputList(), 1);
+        Choose(d->OutputList(), 1);
+        p.fake.SetDevices({"In New", "In A", "In B"}, {"Out B"});
+        QTRY_COMPARE_WITH_TIMEOUT(d->InputList()->count(), 3, 5000);
+        inputs = Rows(d->InputList());
+        outputs = Rows(d->OutputList());
+        pickedIn = d->InputName();
+        pickedOut = d->OutputName();
+        d->reject();
+    });
+    p.window->OpenMidiDeviceDialog();
+    QCOMPARE(watch.seen, 1);
+    QCOMPARE(inputs, (QStringList{"In New", "In A", "In B"}));
+    QCOMPARE(outputs, (QStringList{"Out B"}));
+    QCOMPARE(pickedIn, QStringLiteral("In B"));
+    QCOMPARE(pickedOut, QStringLiteral("Out B"));
 }
 
 void TestOptionDialogs::midiDeviceWithoutARowKeepsThatPort() {
@@ -171,15 +202,15 @@ void TestOptionDialogs::midiDeviceWithoutARowKeepsThatPort() {
     p.window->OpenMidiDeviceDialog();
     QCOMPARE(watch.seen, 1);
     QCOMPARE(p.app().settings.midiIn, 1);
-    QCOMPARE(p.fake.lastInput, 1);
-    QCOMPARE(p.fake.outputOpens, 0);
+    QCOMPARE(p.fake.lastInput.load(), 1);
+    QCOMPARE(p.fake.outputOpens.load(), 0);
     QCOMPARE(p.app().settings.midiOut, 3);
 }
 
 void TestOptionDialogs::midiDeviceOkTakesTheEngineBackForTheMainWindow() {
     GuiProgram p;
     p.Start(true);
-    p.window->OpenStartupPorts();
+    p.OpenStartupPorts();
     // Another window took the engine's notifications (as the Backup page does for its run).
     CountingObserver other;
     p.app().engine.SetObserver(&other);

@@ -95,7 +95,7 @@ private slots:
                                         "MidiOutName=Module Out\n"));
         program->fake.outputs = std::move(outputs);
         program->Start();
-        program->window->OpenStartupPorts();
+        program->OpenStartupPorts();
         program->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(program->window.get()));
         program->window->SelectPage(kPatternPage);
@@ -311,24 +311,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
         editor->Stop();
         // Nothing changed: the open port is not opened again.
-        QCOMPARE(program->fake.outputOpens, opens);
+        QCOMPARE(program->fake.outputOpens.load(), opens);
 
         // Unplugged, another device now first in the list: Play plays to no other device.
-        program->fake.outputs = {"Other Out"};
+        program->fake.SetDevices(program->fake.InputNames(), {"Other Out"});
         program->fake.ClearShorts();
         editor->TogglePlay();
         editor->Player().Sync();
         editor->Stop();
-        QCOMPARE(program->fake.outputOpens, opens);
+        QCOMPARE(program->fake.outputOpens.load(), opens);
         QVERIFY(NoteOns(program->fake.Shorts()).empty());
 
-        // Plugged back, in another place: Play finds it by its name and plays to it.
-        program->fake.outputs = {"Other Out", "Module Out"};
+        // Plugged back, in another place: Play finds it by its name and plays to it (or the
+        // program's follower of the module has opened it again already).
+        program->fake.SetDevices(program->fake.InputNames(), {"Other Out", "Module Out"});
         editor->TogglePlay();
         QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
         editor->Stop();
-        QCOMPARE(program->fake.outputOpens, opens + 1);
-        QCOMPARE(program->fake.lastOutput, 1);
+        QVERIFY(program->fake.outputOpens.load() >= opens + 1);
+        QCOMPARE(program->fake.lastOutput.load(), 1);
         QCOMPARE(program->app().settings.midiOut, 1);
     }
 

@@ -18,21 +18,35 @@ namespace veldo::test {
 
 class FakeMidiBackend : public MidiBackend {
 public:
+    // The devices, set before the program starts; SetDevices while it runs (the program's
+    // follower lists them from a thread of its own).
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
-    int inputOpens = 0;
-    int outputOpens = 0;
-    int lastInput = -1;
-    int lastOutput = -1;
+    std::atomic<int> inputOpens{0};
+    std::atomic<int> outputOpens{0};
+    std::atomic<int> lastInput{-1};
+    std::atomic<int> lastOutput{-1};
     // The input is listed but cannot be opened (held by another program).
-    bool inputFails = false;
+    std::atomic<bool> inputFails{false};
 
-    std::vector<std::string> InputNames() override { return inputs; }
-    std::vector<std::string> OutputNames() override { return outputs; }
+    // Devices plugged in or unplugged while the program runs.
+    void SetDevices(std::vector<std::string> ins, std::vector<std::string> outs) {
+        std::lock_guard lock(devicesMutex_);
+        inputs = std::move(ins);
+        outputs = std::move(outs);
+    }
+    std::vector<std::string> InputNames() override {
+        std::lock_guard lock(devicesMutex_);
+        return inputs;
+    }
+    std::vector<std::string> OutputNames() override {
+        std::lock_guard lock(devicesMutex_);
+        return outputs;
+    }
     bool OpenInput(unsigned index, InputHandler handler) override {
         ++inputOpens;
         lastInput = static_cast<int>(index);
-        const bool opens = index < inputs.size() && handler && !inputFails;
+        const bool opens = index < InputNames().size() && handler && !inputFails;
         std::lock_guard lock(inputMutex_);
         input_ = opens ? std::make_shared<const InputHandler>(std::move(handler)) : nullptr;
         return opens;
@@ -45,7 +59,7 @@ public:
     bool OpenOutput(unsigned index) override {
         ++outputOpens;
         lastOutput = static_cast<int>(index);
-        outputOpen_ = index < outputs.size();
+        outputOpen_ = index < OutputNames().size();
         return outputOpen_;
     }
     void CloseOutput() override { outputOpen_ = false; }
@@ -89,6 +103,7 @@ private:
     std::vector<std::uint32_t> shorts_;
     // Recursive: a handler may close its own input from inside a delivery.
     std::recursive_mutex inputMutex_;
+    std::mutex devicesMutex_;
     std::shared_ptr<const InputHandler> input_;
 };
 

@@ -20,6 +20,11 @@ inline constexpr std::string_view kMidiOutOpenFailed = "Open midi device out fai
 inline constexpr std::string_view kNoSuchPort = "No such MIDI port: ";
 // VELDO_MIDI_API (or --api) naming no MIDI system we know (the value follows).
 inline constexpr std::string_view kUnknownMidiSystem = "Unknown MIDI system (auto, alsa or jack): ";
+// The module followed through its ports (the status bar, the Midi Device dialog).
+inline constexpr std::string_view kPortSearching = "looking for the module";
+inline constexpr std::string_view kPortUnplugged = " (unplugged)";
+inline constexpr std::string_view kFindModule = "Find Module";
+inline constexpr std::string_view kModuleNotFound = "No module answered on any pair of ports.";
 inline constexpr std::string_view kSkippedExisting =
     "The file exists and was kept (--overwrite replaces it): ";
 

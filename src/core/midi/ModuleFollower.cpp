@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/Messages.h"
 #include "midi/FileDumpSession.h"
 #include "midi/MidiPort.h"
 #include "midi/ModuleSearch.h"
@@ -33,6 +34,20 @@ FollowMove NextFollowMove(const FollowSituation& s) {
             return s.devicesChanged ? FollowMove::Search : FollowMove::Stay;
     }
     return FollowMove::Stay;
+}
+
+MidiPortNames StartupModuleNames(const std::vector<std::string>& inputs,
+                                 const std::vector<std::string>& outputs, int storedIn,
+                                 int storedOut, const MidiPortNames& storedNames) {
+    const auto side = [](const std::vector<std::string>& names, int index,
+                         const std::string& name) -> std::string {
+        if (index < 0) return {};
+        if (!name.empty()) return name;
+        return static_cast<std::size_t>(index) < names.size()
+                   ? names[static_cast<std::size_t>(index)]
+                   : std::string();
+    };
+    return {side(inputs, storedIn, storedNames.in), side(outputs, storedOut, storedNames.out)};
 }
 
 ModuleFollower::ModuleFollower(FileDumpSession& engine, MidiPort& port, Listener listener)
@@ -139,6 +154,7 @@ void ModuleFollower::Look(std::stop_token stop, bool force) {
     situation.inputs = &inputs;
     situation.outputs = &outputs;
     port_.EnumerateDevices();
+    if (options_.devicesChanged) options_.devicesChanged();
     switch (NextFollowMove(situation)) {
         case FollowMove::Stay:
             break;
@@ -167,18 +183,20 @@ bool ModuleFollower::Reopen(const MidiPortNames& names, std::uint64_t generation
         std::lock_guard lock(mutex_);
         if (generation != generation_) return true;  // the user's choice stands
     }
-    bool opened = true;
+    // Both are listed (that is why they are opened again). An input that is listed and still
+    // cannot be opened is held by another program: said once, and the output opened all the
+    // same, as the Midi Device dialog's choice does.
     if (!names.in.empty()) {
         const int in = port_.FindInputByName(names.in);
-        opened = in >= 0 && engine_.OpenInputQuietly(in) >= 0 && engine_.IsInputOpen();
+        const bool opened = in >= 0 && engine_.OpenInputQuietly(in) >= 0 && engine_.IsInputOpen();
+        if (!opened && options_.warn) options_.warn(msg::kMidiInOpenFailed);
     }
-    if (opened && !names.out.empty()) {
+    if (!names.out.empty()) {
         const int out = port_.FindOutputByName(names.out);
-        opened = out >= 0 && engine_.OpenOutput(out);
-    }
-    if (!opened) {
-        CloseBoth();
-        return false;
+        if (out < 0 || !engine_.OpenOutput(out)) {
+            CloseBoth();
+            return false;
+        }
     }
     Publish({ModuleLinkState::Connected, names});
     return true;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,11 +61,24 @@ struct FollowSituation {
 };
 FollowMove NextFollowMove(const FollowSituation& situation);
 
+// The ports to follow at start-up, per side: the stored name; for a setting that has an index
+// but no name (written before names were kept), the name listed at that index; nothing when
+// no port was ever chosen (the key is missing, -1) or the index lists nothing. Both empty: the
+// module is searched for.
+MidiPortNames StartupModuleNames(const std::vector<std::string>& inputs,
+                                 const std::vector<std::string>& outputs, int storedIn,
+                                 int storedOut, const MidiPortNames& storedNames);
+
 class ModuleFollower {
 public:
     using Listener = std::function<void(const ModuleLinkStatus&)>;
     struct Options {
         std::chrono::milliseconds lookInterval{500};
+        // Told (on the follower's thread) whenever the devices listed differ from the last look.
+        std::function<void()> devicesChanged = {};
+        // Told (on the follower's thread, to be queued: it must not wait) when a chosen input
+        // that is listed cannot be opened (another program holds it).
+        std::function<void(std::string_view)> warn = {};
     };
 
     // `engine` and `port` outlive the follower. `listener` hears every change of status.

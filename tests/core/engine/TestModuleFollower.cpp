@@ -59,6 +59,26 @@ TEST(NextFollowMove, DecidesFromTheStateAndWhetherTheRememberedPortsAreListed) {
     }
 }
 
+TEST(StartupModuleNames, TheStoredNameElseTheNameAtTheStoredIndexElseNothing) {
+    const std::vector<std::string> ins = {"Keys:in", "vsim:vsim"};
+    const std::vector<std::string> outs = {"vsim:vsim"};
+    struct Row {
+        int in, out;
+        MidiPortNames stored, follow;
+    };
+    const Row rows[] = {
+        {-1, -1, {}, {}},                                          // never chosen: search
+        {-1, -1, {"vsim:vsim", "vsim:vsim"}, {}},                  // keys missing win
+        {1, 0, {}, {"vsim:vsim", "vsim:vsim"}},                    // an older file: by index
+        {0, 0, {"gone:in", "gone:out"}, {"gone:in", "gone:out"}},  // absent: awaited by name
+        {5, 5, {}, {}},                                            // an index that lists nothing
+        {1, -1, {"vsim:vsim", ""}, {"vsim:vsim", ""}},             // the input alone
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(StartupModuleNames(ins, outs, r.in, r.out, r.stored), r.follow)
+            << r.in << "/" << r.out << " " << r.stored.in;
+}
+
 // The engine over a system of several devices, the module behind one pair of them, and a
 // follower whose statuses are recorded.
 class ModuleFollowerTest : public ::testing::Test {
