@@ -61,7 +61,7 @@ private:
     MidiPort port_;
     SynthHost synth_;  // outlives the players: the windows go before the session
     EngineEvents events_;
-    FileDumpSession engine_;  // after what it reports to, so it stops first
+    FileDumpSession engine_;                    // after what it reports to, so it stops first
     std::unique_ptr<ModuleFollower> follower_;  // after the engine it opens ports on
     AppContext context_;
 };
