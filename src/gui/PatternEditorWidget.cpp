@@ -99,14 +99,14 @@ QToolButton* ToolButton(const char* text, QIcon icon, QWidget* parent, bool chec
 }  // namespace
 
 PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
-    : QWidget(parent), app_(app), logic_(app.dialogs) {
+    : QWidget(parent), app_(app), document_(app.dialogs), controller_(document_) {
     setObjectName(QStringLiteral("PatternEditor"));
-    logic_.SetChannel(app_.patternChannel);
+    document_.SetChannel(app_.patternChannel);
     source_ = std::make_shared<PatternPassSource>();
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
-    settings.channel = logic_.Channel();
-    settings.kit = logic_.Kit();
+    settings.channel = document_.Channel();
+    settings.kit = document_.Kit();
     settings.table = app_.noteTable;
     MidiPort& port = app_.port;
     runner_ = std::make_unique<PlayerRunner>(
@@ -123,7 +123,8 @@ PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
     cursorTimer_ = new QTimer(this);
     cursorTimer_->setInterval(kCursorIntervalMs);
     connect(cursorTimer_, &QTimer::timeout, this, &PatternEditorWidget::MoveCursor);
-    ModelChanged();
+    documentChanges_ = document_.Subscribe([this](ChangeSet changes) { DocumentChanged(changes); });
+    DocumentChanged({kPatternChangeAll});
     RedrawTransport();
 }
 
@@ -149,7 +150,7 @@ void PatternEditorWidget::BuildLayout() {
 
     horizontal_ = new QScrollBar(Qt::Horizontal, this);
     vertical_ = new QScrollBar(Qt::Vertical, this);
-    grid_ = new PatternGridWidget(logic_, horizontal_, vertical_, this);
+    grid_ = new PatternGridWidget(controller_, horizontal_, vertical_, this);
     auto* gridBox = new QWidget(this);
     auto* gridLayout = new QGridLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +160,6 @@ void PatternEditorWidget::BuildLayout() {
     gridLayout->addWidget(horizontal_, 1, 0);
     column->addWidget(gridBox, 1);
 
-    connect(grid_, &PatternGridWidget::edited, this, &PatternEditorWidget::ModelChanged);
     connect(grid_, &PatternGridWidget::midiFileDropped, this, &PatternEditorWidget::ImportMidi);
     connect(grid_, &PatternGridWidget::auditionRequested, this, &PatternEditorWidget::Audition);
     connect(grid_, &PatternGridWidget::seekRequested, this, [this](std::uint32_t tick) {
@@ -171,25 +171,22 @@ void PatternEditorWidget::BuildLayout() {
             [this](QPoint at) { contextMenu_->popup(at); });
     noteDialog_ = new NotePropertyDialog(
         [this](const NotePtr& note, int velocity, int tick) {
-            logic_.ApplyNoteProperty(note, velocity, tick);
-            ModelChanged();
+            document_.ApplyNoteProperty(note, velocity, tick);
         },
         this);
     connect(grid_, &PatternGridWidget::notePropertyRequested, this, [this](QPoint at) {
-        noteDialog_->ShowFor(logic_.SelectedNote(), logic_.SelectedNoteProperty(), at);
+        noteDialog_->ShowFor(controller_.SelectedNote(), controller_.SelectedNoteProperty(), at);
     });
 
     contextMenu_ = new QMenu(this);
-    const std::array<void (PatternEditor::*)(), 6> commands = {
-        &PatternEditor::CopyLine, &PatternEditor::PasteLine, &PatternEditor::ClearLine,
-        &PatternEditor::CopyAll,  &PatternEditor::PasteAll,  &PatternEditor::ClearAll};
+    const std::array<void (PatternGridController::*)(), 6> commands = {
+        &PatternGridController::CopyLine,  &PatternGridController::PasteLine,
+        &PatternGridController::ClearLine, &PatternGridController::CopyAll,
+        &PatternGridController::PasteAll,  &PatternGridController::ClearAll};
     for (std::size_t i = 0; i < commands.size(); ++i) {
         QAction* action = contextMenu_->addAction(QString::fromLatin1(caption::kMenu[i]));
         const auto command = commands[i];
-        connect(action, &QAction::triggered, this, [this, command] {
-            (logic_.*command)();
-            ModelChanged();
-        });
+        connect(action, &QAction::triggered, this, [this, command] { (controller_.*command)(); });
         if (i == 2) contextMenu_->addSeparator();
     }
 }
@@ -209,10 +206,7 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         layout->addWidget(button);
         sections_[static_cast<std::size_t>(s)] = button;
     }
-    connect(group, &QButtonGroup::idClicked, this, [this](int s) {
-        logic_.ShowSection(s);
-        ModelChanged();
-    });
+    connect(group, &QButtonGroup::idClicked, this, [this](int s) { document_.ShowSection(s); });
     layout->addSpacing(12);
 
     auto* lengthLabel = new QLabel(QString::fromLatin1(caption::kLength), row);
@@ -222,10 +216,10 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     length_->setMaxLength(4);  // kMaxTypedLength
     lengthLabel->setBuddy(length_);
     connect(length_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
-        ModelChanged();
+        if (!document_.SetLengthText(text.toStdString()))
+            length_->setText(ToQt(document_.LengthText()));
     });
-    connect(length_, &QLineEdit::editingFinished, this, [this] { logic_.EndLengthTyping(); });
+    connect(length_, &QLineEdit::editingFinished, this, [this] { document_.EndLengthTyping(); });
     layout->addWidget(lengthLabel);
     layout->addWidget(length_);
     layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
@@ -237,10 +231,8 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     // On a narrow window the name still shows a few letters.
     name_->setMinimumWidth(FieldWidth(name_, QChar('M'), 5));
     nameLabel->setBuddy(name_);
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        logic_.SetName(text.toStdString());
-        ShowModified();
-    });
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { document_.SetName(text.toStdString()); });
     layout->addWidget(nameLabel);
     layout->addWidget(name_, 1);
     layout->addSpacing(12);
@@ -252,9 +244,8 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     kitLabel->setBuddy(kit_);
     connect(kit_, &QSpinBox::valueChanged, this, [this](int kit) {
         if (redrawing_) return;
-        logic_.SetKitText(std::to_string(kit));
-        runner_->SetKit(logic_.Kit());
-        ShowModified();
+        document_.SetKitText(std::to_string(kit));
+        runner_->SetKit(document_.Kit());
     });
     layout->addWidget(kitLabel);
     layout->addWidget(kit_);
@@ -322,10 +313,10 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     tools->addButton(zoom_);
     paint_->setChecked(true);
     connect(paint_, &QToolButton::toggled, this, [this](bool on) {
-        if (on) logic_.SetTool(PatternTool::Paint);
+        if (on) controller_.SetTool(PatternTool::Paint);
     });
     connect(zoom_, &QToolButton::toggled, this, [this](bool on) {
-        if (on) logic_.SetTool(PatternTool::Zoom);
+        if (on) controller_.SetTool(PatternTool::Zoom);
     });
     undo_ = ToolButton(caption::kUndo, ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this), row);
     redo_ = ToolButton(caption::kRedo, ThemeIcon("edit-redo", QStyle::SP_ArrowForward, this), row);
@@ -392,8 +383,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(position_, &QSlider::sliderPressed, this, [this] { runner_->SetHold(true); });
     connect(position_, &QSlider::sliderMoved, this, [this](int tick) {
         // The cursor never passes the end of the shown section's length.
-        const int length =
-            logic_.Attributes().length[static_cast<std::size_t>(logic_.ShownSection())];
+        const int length = document_.ShownLength();
         const int limit =
             std::clamp(length, 0, kMaxTypedLength) * static_cast<int>(kTicksPerBeat) + 1;
         const auto at = static_cast<std::uint32_t>(std::clamp(tick, 0, limit));
@@ -416,62 +406,47 @@ void PatternEditorWidget::BuildShortcuts() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    const std::array<std::pair<QKeySequence, void (PatternEditor::*)()>, 8> keys = {{
-        {QKeySequence(Qt::CTRL | Qt::Key_C), &PatternEditor::CopyLine},
-        {QKeySequence(Qt::CTRL | Qt::Key_V), &PatternEditor::PasteLine},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), &PatternEditor::ClearLine},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), &PatternEditor::CopyAll},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), &PatternEditor::PasteAll},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &PatternEditor::ClearAll},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), &PatternEditor::Undo},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &PatternEditor::Redo},
+    const std::array<std::pair<QKeySequence, void (PatternGridController::*)()>, 6> keys = {{
+        {QKeySequence(Qt::CTRL | Qt::Key_C), &PatternGridController::CopyLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), &PatternGridController::PasteLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), &PatternGridController::ClearLine},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), &PatternGridController::CopyAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), &PatternGridController::PasteAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &PatternGridController::ClearAll},
     }};
-    for (const auto& [sequence, command] : keys) {
-        add(sequence, [this, command = command] {
-            (logic_.*command)();
-            ModelChanged();
-        });
-    }
+    for (const auto& [sequence, command] : keys)
+        add(sequence, [this, command = command] { (controller_.*command)(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { document_.Undo(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { document_.Redo(); });
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-void PatternEditorWidget::Undo() {
-    logic_.Undo();
-    ModelChanged();
-}
+void PatternEditorWidget::Undo() { document_.Undo(); }
 
-void PatternEditorWidget::Redo() {
-    logic_.Redo();
-    ModelChanged();
-}
+void PatternEditorWidget::Redo() { document_.Redo(); }
 
 bool PatternEditorWidget::MayDropChanges() {
-    const bool may = logic_.MayDropChanges(static_cast<int>(app_.settings.tempo));
-    RedrawFields();
-    return may;
+    return document_.MayDropChanges(static_cast<int>(app_.settings.tempo));
 }
 
 void PatternEditorWidget::New() {
     if (!MayDropChanges()) return;
     runner_->Stop();
-    logic_.New();
+    document_.New();
     AppSession::EnsureOutput(app_);
     noteDialog_->hide();
-    ModelChanged();
     RedrawTransport();
 }
 
 void PatternEditorWidget::Open() {
     if (!MayDropChanges()) return;
-    if (logic_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
-    ModelChanged();
+    if (document_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
 }
 
 void PatternEditorWidget::Edit(const QString& path) {
     if (!MayDropChanges()) return;
-    if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
-    ModelChanged();
+    if (document_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
 }
 
 void PatternEditorWidget::Loaded() {
@@ -482,10 +457,7 @@ void PatternEditorWidget::Loaded() {
     RedrawTransport();
 }
 
-void PatternEditorWidget::Save() {
-    logic_.Save(static_cast<int>(app_.settings.tempo));
-    RedrawFields();
-}
+void PatternEditorWidget::Save() { document_.Save(static_cast<int>(app_.settings.tempo)); }
 
 void PatternEditorWidget::ImportMidi(const QString& dropped) {
     std::string path = dropped.toStdString();
@@ -501,26 +473,25 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
     }
     // The drums are taken from the pattern's channel ("Ch:", 10 unless changed).
     const MidiImport import =
-        ImportMidiNotes(file, logic_.Channel(), AppSession::ReloadNoteTable(app_));
+        ImportMidiNotes(file, document_.Channel(), AppSession::ReloadNoteTable(app_));
     std::string report;
     for (const std::string& line : ImportReport(import)) report += line + "\n";
-    if (const Status status = CheckMidiImport(import, logic_.ShownSection(), FileNameOf(path));
+    if (const Status status = CheckMidiImport(import, document_.ShownSection(), FileNameOf(path));
         !status) {
         app_.dialogs.ShowMessage(report + status.message());
         return;
     }
     // A new pattern with nothing done to it yet (no file, no change since New) takes the file's
     // tempo, as a new pattern file does.
-    const bool fresh = logic_.FilePath().empty() && !logic_.IsModified();
+    const bool fresh = document_.FilePath().empty() && !document_.IsModified();
     runner_->Stop();
-    if (!logic_.ReplaceShownSection(import.section)) return;
+    if (!document_.ReplaceShownSection(import.section)) return;
     if (fresh) {
         app_.settings.tempo = static_cast<std::uint32_t>(import.tempo);
         tempo_->SetValue(import.tempo);
         runner_->SetTempo(import.tempo);
     }
     noteDialog_->hide();
-    ModelChanged();
     RedrawTransport();
     if (!report.empty()) {
         report.pop_back();
@@ -531,15 +502,15 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
 RunSchedule PatternEditorWidget::ShownSectionRun() {
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
-    settings.channel = logic_.Channel();
-    settings.kit = logic_.Kit();
+    settings.channel = document_.Channel();
+    settings.kit = document_.Kit();
     settings.volume = runner_->Volume();
     settings.table = AppSession::ReloadNoteTable(app_);
-    return ScheduleRun(PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1));
+    return ScheduleRun(PatternRunPlan(SnapshotSection(document_.Section()), settings, 0, 1));
 }
 
 void PatternEditorWidget::ExportMidi() {
-    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Pattern");
+    const auto path = ChooseMidiFileToWrite(app_.dialogs, document_.FilePath(), "Pattern");
     if (!path) return;
     if (const Status status = veldo::ExportMidi(*path, ShownSectionRun()); !status)
         app_.dialogs.ShowMessage(status.message());
@@ -550,10 +521,9 @@ void PatternEditorWidget::ExportMidi() {
 void PatternEditorWidget::TogglePlay() {
     AppSession::EnsureOutput(app_);
     runner_->SetNoteTable(AppSession::ReloadNoteTable(app_));
-    runner_->SetKit(logic_.Kit());
-    runner_->SetChannel(logic_.Channel());
+    runner_->SetKit(document_.Kit());
+    runner_->SetChannel(document_.Channel());
     runner_->SetTempo(static_cast<int>(app_.settings.tempo));
-    ModelChanged();
     runner_->TogglePlay();
     runner_->Sync();
     RedrawTransport();
@@ -561,7 +531,8 @@ void PatternEditorWidget::TogglePlay() {
 
 void PatternEditorWidget::ExportAudio() {
     const std::string name =
-        std::string(caption::kSections[static_cast<std::size_t>(logic_.ShownSection())]) + ".wav";
+        std::string(caption::kSections[static_cast<std::size_t>(document_.ShownSection())]) +
+        ".wav";
     AudioExport::Start(app_, this, ShownSectionRun(), name);
 }
 
@@ -587,9 +558,8 @@ void PatternEditorWidget::RedrawTransport() {
 void PatternEditorWidget::MoveCursor() {
     if (displayGate_ && !displayGate_()) return;
     const std::uint32_t tick = runner_->CursorTicks();
-    if (runner_->State() == PlayState::kPlaying) logic_.ScrollToShow(tick, grid_->width());
+    if (runner_->State() == PlayState::kPlaying) controller_.ScrollToShow(tick, grid_->width());
     grid_->SetCursorTick(tick, true);
-    grid_->SyncScrollBars();
     if (!position_->isSliderDown()) position_->setValue(static_cast<int>(tick));
     if (runner_->State() == PlayState::kStopped) cursorTimer_->stop();
 }
@@ -606,52 +576,50 @@ void PatternEditorWidget::Audition(int row, AuditionSource source) {
 }
 
 void PatternEditorWidget::SetChannel(int channel) {
-    logic_.SetChannelText(std::to_string(channel));
-    app_.patternChannel = logic_.Channel();
-    runner_->SetChannel(logic_.Channel());
+    document_.SetChannelText(std::to_string(channel));
+    app_.patternChannel = document_.Channel();
+    runner_->SetChannel(document_.Channel());
 }
 
 // ---- Redrawing --------------------------------------------------------------------------------
 
-void PatternEditorWidget::ModelChanged() {
-    if (logic_.Revision() != snapshotRevision_) {
-        snapshotRevision_ = logic_.Revision();
-        auto section = std::make_shared<const PlaySection>(SnapshotSection(logic_.Section()));
+void PatternEditorWidget::DocumentChanged(ChangeSet changes) {
+    if (changes.Has(kPatternChangeNotes | kPatternChangeLengths | kPatternChangeSection |
+                    kPatternChangeReplaced)) {
+        auto section = std::make_shared<const PlaySection>(SnapshotSection(document_.Section()));
         playLength_ = PlayLengthTicks(*section);
         source_->SetSection(std::move(section));
         // Heard from where playing is, not only from the next pass.
         runner_->SourceChanged();
     }
     RedrawFields();
-    grid_->SyncScrollBars();
-    grid_->update();
 }
 
 void PatternEditorWidget::RedrawFields() {
     redrawing_ = true;
-    sections_[static_cast<std::size_t>(logic_.ShownSection())]->setChecked(true);
-    if (length_->text().toStdString() != logic_.LengthText() &&
-        !(length_->text().isEmpty() && logic_.LengthText() == "0"))
-        length_->setText(ToQt(logic_.LengthText()));
-    if (name_->text().toStdString() != logic_.Name()) name_->setText(ToQt(logic_.Name()));
-    kit_->setValue(logic_.Kit());
-    channel_->setValue(logic_.Channel());
-    const std::string& path = logic_.FilePath();
+    sections_[static_cast<std::size_t>(document_.ShownSection())]->setChecked(true);
+    if (length_->text().toStdString() != document_.LengthText() &&
+        !(length_->text().isEmpty() && document_.LengthText() == "0"))
+        length_->setText(ToQt(document_.LengthText()));
+    if (name_->text().toStdString() != document_.Name()) name_->setText(ToQt(document_.Name()));
+    kit_->setValue(document_.Kit());
+    channel_->setValue(document_.Channel());
+    const std::string& path = document_.FilePath();
     fileName_->setText(ToQt(path.empty() ? std::string() : FileNameOf(path)));
     fileName_->setToolTip(ToQt(path));
-    undo_->setEnabled(logic_.CanUndo());
-    redo_->setEnabled(logic_.CanRedo());
+    undo_->setEnabled(document_.CanUndo());
+    redo_->setEnabled(document_.CanRedo());
     // The step each would take: "Undo Paint".
-    undo_->setToolTip(ToQt(logic_.UndoText()) + QStringLiteral(" (Ctrl+Z)"));
-    redo_->setToolTip(ToQt(logic_.RedoText()) + QStringLiteral(" (Ctrl+Shift+Z)"));
+    undo_->setToolTip(ToQt(document_.UndoText()) + QStringLiteral(" (Ctrl+Z)"));
+    redo_->setToolTip(ToQt(document_.RedoText()) + QStringLiteral(" (Ctrl+Shift+Z)"));
     position_->setRange(0, static_cast<int>(playLength_));
-    noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(logic_.NoteCount()));
+    noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(document_.NoteCount()));
     redrawing_ = false;
     ShowModified();
 }
 
 void PatternEditorWidget::ShowModified() {
-    const bool modified = logic_.IsModified();
+    const bool modified = document_.IsModified();
     unsavedMark_->setVisible(modified);
     if (modified == shownModified_) return;
     shownModified_ = modified;
