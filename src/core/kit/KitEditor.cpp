@@ -212,17 +212,17 @@ void KitEditor::ShowCurrentRow(int row) {
     Push(kKitChangeFields | kKitChangeShownPad);
 }
 
+// The arrows step from the row the fields show, which is the list's current row; the first
+// selected row may be another (after Open, a Ctrl- or Shift-click).
 int KitEditor::ArrowUp() {
-    const int from = selection_.empty() ? shownRow_ : selection_.front();
-    const int to = std::clamp(from - 1, 0, kRowCount - 1);
+    const int to = std::clamp(shownRow_ - 1, 0, kRowCount - 1);
     selection_.clear();
     ShowPad(to);
     return to;
 }
 
 int KitEditor::ArrowDown() {
-    const int from = selection_.empty() ? shownRow_ : selection_.front();
-    const int to = std::clamp(from + 1, 0, kRowCount - 1);
+    const int to = std::clamp(shownRow_ + 1, 0, kRowCount - 1);
     selection_.clear();
     ShowPad(to);
     return to;

@@ -133,9 +133,10 @@ public:
     void SetSelection(std::vector<int> rows);
     // A click on a row: its pad's values are shown and the row joins the selection.
     void ClickRow(int row);
-    // The Up and Down arrows: the row above or below the first selected one (the shown row
-    // when none is selected), stopping at the first and last row, becomes the only selected
-    // row and its pad is shown. Answers that row, for the widget to scroll into view.
+    // The Up and Down arrows: the row above or below the shown row (the list's current row,
+    // whose pad the fields and the pad box's title show, wherever the selection is), stopping
+    // at the first and last row, becomes the only selected row and its pad is shown. Answers
+    // that row, for the widget to scroll into view.
     int ArrowUp();
     int ArrowDown();
     // Shows a row's pad in the fields and selects the row; a row without a pad shows a single

@@ -331,15 +331,38 @@ TEST_F(KitEditorTest, TheArrowsMoveOneRowAndStopAtTheEnds) {
     EXPECT_EQ(editor.ArrowDown(), 1);
     EXPECT_EQ(editor.Text(KitField::Reverb), "6");  // Pad 2's reverb
 
+    // As a click on row 9 leaves it: selected and current.
     editor.SetSelection({9, 12});
+    editor.ShowCurrentRow(9);
     EXPECT_EQ(editor.ArrowUp(), 8);
     EXPECT_EQ(editor.Selection(), std::vector<int>{8});
     EXPECT_EQ(editor.ShownRow(), 8);
 
     editor.SetSelection({14});
+    editor.ShowCurrentRow(14);
     EXPECT_EQ(editor.ArrowDown(), 14);
     EXPECT_EQ(editor.Selection(), std::vector<int>{14});
     EXPECT_EQ(editor.Text(KitField::Exclusive), "1");  // Pad 12 SPL
+}
+
+// The arrows step from the row the fields and the "Pad N" title show (the list's current row),
+// not from the first selected row: after a Ctrl-click, and after Open (Pad 1 shown, the
+// selection kept).
+TEST_F(KitEditorTest, TheArrowsStepFromTheShownRowNotTheFirstSelected) {
+    editor.SetSelection({2, 9});
+    editor.ShowCurrentRow(9);  // Ctrl-click on row 9
+    EXPECT_EQ(editor.ArrowDown(), 10);
+    EXPECT_EQ(editor.Selection(), std::vector<int>{10});
+    EXPECT_EQ(editor.ShownRow(), 10);
+
+    editor.SetSelection({4, 6});
+    editor.ShowCurrentRow(0);  // what Open shows
+    EXPECT_EQ(editor.ArrowDown(), 1);
+    EXPECT_EQ(editor.ShownRow(), 1);
+    editor.SetSelection({5, 7});
+    editor.ShowCurrentRow(7);
+    EXPECT_EQ(editor.ArrowUp(), 6);
+    EXPECT_EQ(editor.Selection(), std::vector<int>{6});
 }
 
 TEST_F(KitEditorTest, SaveAsTestsTheNameThenTheKitVolume) {
