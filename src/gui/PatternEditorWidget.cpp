@@ -12,7 +12,9 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -67,6 +69,7 @@ constexpr char kTempo[] = "Tempo";
 constexpr char kVolume[] = "Volume";
 constexpr char kPosition[] = "Position";
 constexpr char kNotes[] = "%1 / 300 notes";
+constexpr char kMore[] = "More controls";
 // The context menu, with the keys in the captions as the module's tools show them.
 constexpr std::array<const char*, 6> kMenu = {
     "&Copy Line         Ctrl + C",      "Paste Line        Ctrl + V",
@@ -84,6 +87,30 @@ constexpr int kNamesVelocity = 100;
 constexpr int kNoteVelocity = 96;
 // How often the play cursor moves while playing (30 ms at 100 beats per minute).
 constexpr int kCursorIntervalMs = 30;
+
+// A row of the editor's controls. When the page is narrower than the row, the controls that do
+// not fit go behind the row's extension button instead of widening the page: the page's own
+// scroll bar would otherwise come up under the grid's.
+QToolBar* ControlRow(QWidget* parent) {
+    auto* row = new QToolBar(parent);
+    row->setMovable(false);
+    row->setFloatable(false);
+    // The buttons keep the size they have elsewhere in the window, not a toolbar's larger one.
+    const int icon = row->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, row);
+    row->setIconSize(QSize(icon, icon));
+    if (auto* more = row->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setToolTip(QString::fromLatin1(caption::kMore));
+        more->setAccessibleName(QString::fromLatin1(caption::kMore));
+    }
+    return row;
+}
+
+// The room between groups of controls.
+void AddGap(QToolBar* row) {
+    auto* gap = new QWidget(row);
+    gap->setFixedWidth(12);
+    row->addWidget(gap);
+}
 
 QToolButton* ToolButton(const char* text, QIcon icon, QWidget* parent, bool checkable = false) {
     auto* button = new QToolButton(parent);
@@ -192,9 +219,7 @@ void PatternEditorWidget::BuildLayout() {
 }
 
 QWidget* PatternEditorWidget::BuildFieldsRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QToolBar* row = ControlRow(this);
 
     auto* group = new QButtonGroup(row);
     for (int s = 0; s < 4; ++s) {
@@ -203,11 +228,11 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("Section%1").arg(s));
         group->addButton(button, s);
-        layout->addWidget(button);
+        row->addWidget(button);
         sections_[static_cast<std::size_t>(s)] = button;
     }
     connect(group, &QButtonGroup::idClicked, this, [this](int s) { document_.ShowSection(s); });
-    layout->addSpacing(12);
+    AddGap(row);
 
     auto* lengthLabel = new QLabel(QString::fromLatin1(caption::kLength), row);
     length_ = new QLineEdit(row);
@@ -220,10 +245,10 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
             length_->setText(ToQt(document_.LengthText()));
     });
     connect(length_, &QLineEdit::editingFinished, this, [this] { document_.EndLengthTyping(); });
-    layout->addWidget(lengthLabel);
-    layout->addWidget(length_);
-    layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
-    layout->addSpacing(12);
+    row->addWidget(lengthLabel);
+    row->addWidget(length_);
+    row->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
+    AddGap(row);
 
     auto* nameLabel = new QLabel(QString::fromLatin1(caption::kName), row);
     name_ = new QLineEdit(row);
@@ -233,9 +258,9 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     nameLabel->setBuddy(name_);
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { document_.SetName(text.toStdString()); });
-    layout->addWidget(nameLabel);
-    layout->addWidget(name_, 1);
-    layout->addSpacing(12);
+    row->addWidget(nameLabel);
+    row->addWidget(name_);
+    AddGap(row);
 
     auto* kitLabel = new QLabel(QString::fromLatin1(caption::kKit), row);
     kit_ = new QSpinBox(row);
@@ -247,8 +272,8 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         document_.SetKitText(std::to_string(kit));
         runner_->SetKit(document_.Kit());
     });
-    layout->addWidget(kitLabel);
-    layout->addWidget(kit_);
+    row->addWidget(kitLabel);
+    row->addWidget(kit_);
 
     auto* channelLabel = new QLabel(QString::fromLatin1(caption::kChannel), row);
     channel_ = new QSpinBox(row);
@@ -258,24 +283,28 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     connect(channel_, &QSpinBox::valueChanged, this, [this](int channel) {
         if (!redrawing_) SetChannel(channel);
     });
-    layout->addWidget(channelLabel);
-    layout->addWidget(channel_);
-    layout->addSpacing(12);
+    row->addWidget(channelLabel);
+    row->addWidget(channel_);
+    AddGap(row);
 
-    fileName_ = new QLabel(row);
+    // The file's name and the unsaved mark beside it, in one piece: the mark comes and goes on
+    // its own, which a row's item may not.
+    auto* file = new QWidget(row);
+    auto* fileLayout = new QHBoxLayout(file);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileName_ = new QLabel(file);
     fileName_->setObjectName(QStringLiteral("FileName"));
     fileName_->setMinimumWidth(90);
     fileName_->setStyleSheet(QStringLiteral("color: #5A646E;"));
-    layout->addWidget(fileName_);
-    unsavedMark_ = MakeUnsavedMark(row);
-    layout->addWidget(unsavedMark_);
+    fileLayout->addWidget(fileName_);
+    unsavedMark_ = MakeUnsavedMark(file);
+    fileLayout->addWidget(unsavedMark_);
+    row->addWidget(file);
     return row;
 }
 
 QWidget* PatternEditorWidget::BuildToolsRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QToolBar* row = ControlRow(this);
 
     auto* open = ToolButton(caption::kOpen,
                             ThemeIcon("document-open", QStyle::SP_DialogOpenButton, this), row);
@@ -296,11 +325,11 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     midiMenu->addAction(QString::fromLatin1(caption::kExportMidi), this,
                         &PatternEditorWidget::ExportMidi);
     midiFile_->setMenu(midiMenu);
-    for (auto* b : {fresh, open, save, midiFile_}) layout->addWidget(b);
+    for (auto* b : {fresh, open, save, midiFile_}) row->addWidget(b);
     fresh->setObjectName(QStringLiteral("New"));
     open->setObjectName(QStringLiteral("Open"));
     save->setObjectName(QStringLiteral("Save"));
-    layout->addSpacing(12);
+    AddGap(row);
 
     paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
                         row, true);
@@ -324,14 +353,14 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     redo_->setObjectName(QStringLiteral("Redo"));
     connect(undo_, &QToolButton::clicked, this, &PatternEditorWidget::Undo);
     connect(redo_, &QToolButton::clicked, this, &PatternEditorWidget::Redo);
-    for (auto* b : {paint_, zoom_, undo_, redo_}) layout->addWidget(b);
+    for (auto* b : {paint_, zoom_, undo_, redo_}) row->addWidget(b);
     // The row fits a window 1280 pixels wide beside the function bar: the file and history
     // commands show their icons alone, their captions in the tips and to screen readers.
     for (QToolButton* b : {fresh, open, save, midiFile_, undo_, redo_}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAccessibleName(b->text());
     }
-    layout->addSpacing(12);
+    AddGap(row);
 
     play_ = ToolButton(caption::kPlay,
                        ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, this), row);
@@ -346,7 +375,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(play_, &QToolButton::clicked, this, &PatternEditorWidget::TogglePlay);
     connect(stop_, &QToolButton::clicked, this, &PatternEditorWidget::Stop);
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { runner_->SetLoop(on); });
-    for (auto* b : {play_, stop_, loop_}) layout->addWidget(b);
+    for (auto* b : {play_, stop_, loop_}) row->addWidget(b);
     auto* exportAudio = ToolButton(caption::kExportAudio,
                                    ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this), row);
     exportAudio->setObjectName(QStringLiteral("ExportAudio"));
@@ -356,7 +385,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     exportAudio->setToolButtonStyle(Qt::ToolButtonIconOnly);
     exportAudio->setAccessibleName(QString::fromLatin1(caption::kExportAudio));
     connect(exportAudio, &QToolButton::clicked, this, &PatternEditorWidget::ExportAudio);
-    layout->addWidget(exportAudio);
+    row->addWidget(exportAudio);
 
     tempo_ = new DragValueDisplay(QString::fromLatin1(caption::kTempo), kMinTempo, kMaxTempo, row);
     tempo_->setObjectName(QStringLiteral("Tempo"));
@@ -373,8 +402,8 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         AppSession::EnsureOutput(app_);
         runner_->SetVolume(volume);
     });
-    layout->addWidget(tempo_);
-    layout->addWidget(volume_);
+    row->addWidget(tempo_);
+    row->addWidget(volume_);
 
     position_ = new QSlider(Qt::Horizontal, row);
     position_->setObjectName(QStringLiteral("Position"));
@@ -391,12 +420,12 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         grid_->SetCursorTick(at, true);
     });
     connect(position_, &QSlider::sliderReleased, this, [this] { runner_->SetHold(false); });
-    layout->addWidget(position_, 1);
+    row->addWidget(position_);
 
     noteCount_ = new QLabel(row);
     noteCount_->setObjectName(QStringLiteral("NoteCount"));
     noteCount_->setStyleSheet(QStringLiteral("color: #5A646E;"));
-    layout->addWidget(noteCount_);
+    row->addWidget(noteCount_);
     return row;
 }
 
