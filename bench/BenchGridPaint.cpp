@@ -39,7 +39,7 @@ public:
 };
 
 // 300 notes spread over the 128 beats and the 15 pads, loaded the way the editor opens a file.
-bool LoadBenchPattern(PatternEditor& editor, const test::TempDir& dir) {
+bool LoadBenchPattern(PatternDocument& document, const test::TempDir& dir) {
     CPattern pattern;
     constexpr int kNotes = 300;
     constexpr std::uint32_t kTicks = 128 * 192;
@@ -55,7 +55,7 @@ bool LoadBenchPattern(PatternEditor& editor, const test::TempDir& dir) {
     if (!SavePattern(pattern, attributes, path).ok()) return false;
     NoteTable table{};
     for (std::size_t pad = 0; pad < 15; ++pad) table[pad] = static_cast<std::uint8_t>(36 + pad);
-    return editor.Edit(path, table) && editor.NoteCount() == kNotes;
+    return document.Edit(path, table) && document.NoteCount() == kNotes;
 }
 
 void Measure(gui::PatternGridWidget& grid, int frames, const char* label) {
@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     test::TempDir dir;
     QuietDialogs dialogs;
-    PatternEditor editor(dialogs);
-    if (!LoadBenchPattern(editor, dir)) {
+    PatternDocument document(dialogs);
+    PatternGridController editor(document);
+    if (!LoadBenchPattern(document, dir)) {
         std::fprintf(stderr, "could not build the bench pattern\n");
         return 1;
     }

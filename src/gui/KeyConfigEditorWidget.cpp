@@ -68,10 +68,11 @@ KeyConfigEditorWidget::KeyConfigEditorWidget(AppContext& app, QWidget* parent)
     : QWidget(parent), app_(app), logic_(app.dialogs, FactoryFile(app), HooksFor(app)) {
     setObjectName(QStringLiteral("keyConfigEditor"));
     BuildLayout();
+    changes_ = logic_.Subscribe([this](ChangeSet changes) { Redraw(changes.bits); });
     // Whatever stops this load (at first run the file is usually not there yet) the table
     // keeps the default mapping; the user is not troubled with it.
     static_cast<void>(logic_.InitialLoad(app_.settings.configureFile));
-    Redraw();
+    Redraw(kKeyConfigChangeAll);
 }
 
 KeyConfigEditorWidget::~KeyConfigEditorWidget() = default;
@@ -103,10 +104,8 @@ void KeyConfigEditorWidget::BuildLayout() {
     configureName_ = makeField("configureNameEdit", kConfigureNameLimit, QChar('M'));
     connect(midiNote_, &QLineEdit::textEdited, this,
             [this](const QString& text) { logic_.SetMidiNoteText(text.toStdString()); });
-    connect(configureName_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        logic_.SetConfigureNameText(text.toStdString());
-        ShowModified();
-    });
+    connect(configureName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { logic_.SetConfigureNameText(text.toStdString()); });
 
     QPushButton* defaultButton = CommandButton(this, "defaultButton", caption::kDefault,
                                                "document-revert", QStyle::SP_BrowserReload);
@@ -159,41 +158,45 @@ void KeyConfigEditorWidget::BuildLayout() {
     editor->addWidget(box);
 
     connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (redrawing_) return;
-        logic_.SetSelection(table_->SelectedRows());
-        Redraw();
+        if (!redrawing_) logic_.SetSelection(table_->SelectedRows());
     });
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void KeyConfigEditorWidget::Redraw() {
+void KeyConfigEditorWidget::Redraw(unsigned what) {
     const std::vector<KeyConfigRow>& rows = logic_.Rows();
     redrawing_ = true;
-    if (table_->RowCount() != static_cast<int>(rows.size())) {
+    if ((what & kKeyConfigChangeRows) && table_->RowCount() != static_cast<int>(rows.size())) {
         std::vector<std::vector<std::string>> cells;
         for (const KeyConfigRow& row : rows)
             cells.push_back({row.no, row.pad, row.outNote, row.key});
         table_->SetRows(cells);
-    } else {
+    } else if (what & kKeyConfigChangeRows) {
         for (int r = 0; r < table_->RowCount(); ++r) {
             const KeyConfigRow& row = rows[static_cast<std::size_t>(r)];
             table_->SetCell(r, 2, ToQt(row.outNote));
             table_->SetCell(r, 3, ToQt(row.key));
         }
     }
-    const std::vector<int>& selection = logic_.Selection();
-    for (int r = 0; r < table_->RowCount(); ++r)
-        table_->SetRowSelected(r, std::binary_search(selection.begin(), selection.end(), r));
+    if (what & (kKeyConfigChangeSelection | kKeyConfigChangeRows)) {
+        const std::vector<int>& selection = logic_.Selection();
+        for (int r = 0; r < table_->RowCount(); ++r)
+            table_->SetRowSelected(r, std::binary_search(selection.begin(), selection.end(), r));
+    }
     redrawing_ = false;
 
-    // Only a changed text is set, so the cursor of the field being typed in stays.
-    const QString note = ToQt(logic_.MidiNoteText());
-    if (midiNote_->text() != note) midiNote_->setText(note);
-    const QString name = ToQt(logic_.ConfigureNameText());
-    if (configureName_->text() != name) configureName_->setText(name);
-    fileLabel_->setText(ToQt(logic_.CurrentFileLabel()));
-    fileLabel_->setToolTip(ToQt(logic_.CurrentPath()));
+    if (what & kKeyConfigChangeFields) {
+        // Only a changed text is set, so the cursor of the field being typed in stays.
+        const QString note = ToQt(logic_.MidiNoteText());
+        if (midiNote_->text() != note) midiNote_->setText(note);
+        const QString name = ToQt(logic_.ConfigureNameText());
+        if (configureName_->text() != name) configureName_->setText(name);
+    }
+    if (what & kKeyConfigChangeFile) {
+        fileLabel_->setText(ToQt(logic_.CurrentFileLabel()));
+        fileLabel_->setToolTip(ToQt(logic_.CurrentPath()));
+    }
     ShowModified();
 }
 
@@ -205,41 +208,25 @@ void KeyConfigEditorWidget::ShowModified() {
     emit modifiedChanged(modified);
 }
 
-bool KeyConfigEditorWidget::MayDropChanges() {
-    const bool may = logic_.MayDropChanges();
-    Redraw();
-    return may;
-}
+bool KeyConfigEditorWidget::MayDropChanges() { return logic_.MayDropChanges(); }
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
 void KeyConfigEditorWidget::Default() {
     if (!MayDropChanges()) return;
-    const bool loaded = logic_.Default();
-    Redraw();
-    if (loaded) emit factoryFileLoaded();
+    if (logic_.Default()) emit factoryFileLoaded();
 }
 
 void KeyConfigEditorWidget::Open() {
-    if (!MayDropChanges()) return;
-    logic_.Open();
-    Redraw();
+    if (MayDropChanges()) logic_.Open();
 }
 
-void KeyConfigEditorWidget::Save() {
-    logic_.Save();
-    Redraw();
-}
+void KeyConfigEditorWidget::Save() { logic_.Save(); }
 
-void KeyConfigEditorWidget::Write() {
-    logic_.Write();
-    Redraw();
-}
+void KeyConfigEditorWidget::Write() { logic_.Write(); }
 
 void KeyConfigEditorWidget::Edit(const QString& path) {
-    if (!MayDropChanges()) return;
-    logic_.Edit(path.toStdString());
-    Redraw();
+    if (MayDropChanges()) logic_.Edit(path.toStdString());
 }
 
 }  // namespace veldo::gui

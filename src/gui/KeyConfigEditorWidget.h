@@ -2,7 +2,8 @@
 // The Configuration page's editor, below the page's two lists: the mapping table of the 15 pad
 // triggers and their MIDI notes, the Midi Note and Configure Name fields, the current mapping
 // file, and Default, Open, Save and Write. It forwards every typed text, click and selection
-// change to KeyConfigEditor and redraws from what the logic answers. The mapping it shows is the
+// change to KeyConfigEditor and redraws what the logic pushes as changed, whoever changed it.
+// The mapping it shows is the
 // program's configure file for playing: each load and save sets the ConfigureFile setting (and
 // writes it to the settings file) and reloads the playback note table.
 
@@ -11,6 +12,7 @@
 
 #include "AppContext.h"
 #include "EditedDocument.h"
+#include "common/ChangeSet.h"
 #include "keymap/KeyConfigEditor.h"
 
 class QLabel;
@@ -55,8 +57,8 @@ signals:
 
 private:
     void BuildLayout();
-    // Rows, selection, fields and the file label, all from the logic.
-    void Redraw();
+    // What the logic pushed: rows, selection, fields and the file label.
+    void Redraw(unsigned what);
     // The unsaved mark, and modifiedChanged when it changes.
     void ShowModified();
 
@@ -69,6 +71,8 @@ private:
     bool redrawing_ = false;
     QLabel* unsavedMark_ = nullptr;
     bool shownModified_ = false;  // selection changes made by a redraw are not the user's
+    // Last: dropped first, so no push reaches a widget half gone.
+    ChangeNotifier::Subscription changes_;
 };
 
 }  // namespace veldo::gui

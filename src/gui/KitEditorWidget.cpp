@@ -101,7 +101,8 @@ KitEditorWidget::KitEditorWidget(UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent), logic_(dialogs) {
     setObjectName(QStringLiteral("kitEditor"));
     BuildLayout();
-    Redraw();
+    changes_ = logic_.Subscribe([this](ChangeSet changes) { Redraw(changes.bits); });
+    Redraw(kKitChangeAll);
 }
 
 KitEditorWidget::~KitEditorWidget() = default;
@@ -135,10 +136,8 @@ void KitEditorWidget::BuildLayout() {
         grid->addWidget(edit, row, column + 1);
         grid->setColumnMinimumWidth(column + 2, gap);
         const KitField field = def.field;
-        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
-            logic_.SetText(field, text.toStdString());
-            ShowModified();
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, field](const QString& text) { logic_.SetText(field, text.toStdString()); });
         fields_[Index(field)] = edit;
         return label;
     };
@@ -227,15 +226,12 @@ void KitEditorWidget::BuildLayout() {
         std::max(repeatLabel->sizeHint().width(), exclusiveLabel->sizeHint().width());
     repeatLabel->setMinimumWidth(captionWidth);
     exclusiveLabel->setMinimumWidth(captionWidth);
-    connect(repeatGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        logic_.PressRepeat(id == 1 ? RepeatButton::On : RepeatButton::Off);
-        Redraw();
-    });
+    connect(repeatGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { logic_.PressRepeat(id == 1 ? RepeatButton::On : RepeatButton::Off); });
     connect(exclusiveGroup, &QButtonGroup::idClicked, this, [this](int id) {
         logic_.PressExclusive(id == 2   ? ExclusiveButton::Group2
                               : id == 1 ? ExclusiveButton::Group1
                                         : ExclusiveButton::Off);
-        Redraw();
     });
 
     QPushButton* modifyButton = CommandButton(this, "modifyButton", caption::kModify,
@@ -262,48 +258,52 @@ void KitEditorWidget::BuildLayout() {
     editor->addLayout(boxes, 1);
 
     connect(padList_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!redrawing_) logic_.SetSelection(padList_->SelectedRows());
+        if (redrawing_) return;
+        forwarding_ = true;
+        logic_.SetSelection(padList_->SelectedRows());
+        forwarding_ = false;
     });
     // The current row is the pad the fields show and Modify writes, however it moved (Home,
     // End, Page Down, a Ctrl- or Shift-click). The selection is the list's to change here.
     connect(padList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (redrawing_ || !current) return;
         logic_.ShowCurrentRow(padList_->indexOfTopLevelItem(current));
-        RedrawPad();
     });
     connect(padList_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
-        logic_.ClickRow(index.row());
-        Redraw();
+        if (index.isValid()) logic_.ClickRow(index.row());
     });
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void KitEditorWidget::Redraw() {
+void KitEditorWidget::Redraw(unsigned what) {
     const std::vector<KitPadRow>& rows = logic_.PadRows();
-    redrawing_ = true;
-    if (padList_->RowCount() != static_cast<int>(rows.size())) {
-        std::vector<std::vector<std::string>> cells;
-        for (const KitPadRow& row : rows) cells.push_back({row.pad, row.instrument});
-        padList_->SetRows(cells);
-    } else {
-        for (int r = 0; r < padList_->RowCount(); ++r) {
-            const KitPadRow& row = rows[static_cast<std::size_t>(r)];
-            padList_->SetCell(r, 0, ToQt(row.pad));
-            padList_->SetCell(r, 1, ToQt(row.instrument));
+    if (what & kKitChangeRows) {
+        redrawing_ = true;
+        if (padList_->RowCount() != static_cast<int>(rows.size())) {
+            std::vector<std::vector<std::string>> cells;
+            for (const KitPadRow& row : rows) cells.push_back({row.pad, row.instrument});
+            padList_->SetRows(cells);
+        } else {
+            for (int r = 0; r < padList_->RowCount(); ++r) {
+                const KitPadRow& row = rows[static_cast<std::size_t>(r)];
+                padList_->SetCell(r, 0, ToQt(row.pad));
+                padList_->SetCell(r, 1, ToQt(row.instrument));
+            }
         }
+        redrawing_ = false;
     }
-    redrawing_ = false;
-    RedrawSelection();
-    RedrawPad();
+    // A selection the list itself made is drawn already.
+    if ((what & (kKitChangeSelection | kKitChangeRows)) && !forwarding_) RedrawSelection();
+    if (what & (kKitChangeFields | kKitChangeShownPad)) RedrawPad();
     // The list's current row is the shown pad's (Open shows Pad 1 and keeps the selection).
     QTreeWidgetItem* shown = padList_->topLevelItem(logic_.ShownRow());
-    if (shown && padList_->currentItem() != shown) {
+    if ((what & kKitChangeShownPad) && shown && padList_->currentItem() != shown) {
         redrawing_ = true;
         padList_->setCurrentItem(shown, 0, QItemSelectionModel::NoUpdate);
         redrawing_ = false;
     }
+    ShowModified();
 }
 
 void KitEditorWidget::RedrawPad() {
@@ -333,11 +333,7 @@ void KitEditorWidget::ShowModified() {
     emit modifiedChanged(modified);
 }
 
-bool KitEditorWidget::MayDropChanges() {
-    const bool may = logic_.MayDropChanges();
-    Redraw();
-    return may;
-}
+bool KitEditorWidget::MayDropChanges() { return logic_.MayDropChanges(); }
 
 void KitEditorWidget::RedrawSelection() {
     redrawing_ = true;
@@ -350,32 +346,20 @@ void KitEditorWidget::RedrawSelection() {
 // ---- Buttons ----------------------------------------------------------------------------------
 
 void KitEditorWidget::New() {
-    if (!MayDropChanges()) return;
-    logic_.New();
-    Redraw();
+    if (MayDropChanges()) logic_.New();
 }
 
 void KitEditorWidget::Open() {
-    if (!MayDropChanges()) return;
-    logic_.Open();
-    Redraw();
+    if (MayDropChanges()) logic_.Open();
 }
 
-void KitEditorWidget::SaveAs() {
-    logic_.SaveAs();
-    Redraw();
-}
+void KitEditorWidget::SaveAs() { logic_.SaveAs(); }
 
-void KitEditorWidget::Modify() {
-    logic_.Modify();
-    Redraw();
-}
+void KitEditorWidget::Modify() { logic_.Modify(); }
 
 void KitEditorWidget::Edit(const QString& path) {
     if (!MayDropChanges()) return;
-    const bool loaded = logic_.Edit(path.toStdString());
-    Redraw();
-    if (!loaded) return;
+    if (!logic_.Edit(path.toStdString())) return;
     padList_->ScrollToRow(0);
     Field(KitField::KitName)->setFocus(Qt::OtherFocusReason);
 }
@@ -401,7 +385,7 @@ bool KitEditorWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KitEditorWidget::ArrowTo(int row) {
-    Redraw();  // makes the row the current one
+    // The logic's push made the row the current one.
     if (QTreeWidgetItem* item = padList_->topLevelItem(row)) padList_->scrollToItem(item);
 }
 

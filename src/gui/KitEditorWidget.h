@@ -2,13 +2,15 @@
 // The Kit page's editor, below the page's two lists: the pad list of the 15 triggers, the kit's
 // and the shown pad's fields, the Repeat and Exclusive buttons, and New, Open, Save As and
 // Modify. It forwards every typed text, click and selection change to KitEditor and redraws
-// from what the logic answers; messages and file dialogs go through the user-dialog seam.
+// what the logic pushes as changed, whoever changed it; messages and file dialogs go through
+// the user-dialog seam.
 
 #include <QString>
 #include <QWidget>
 #include <array>
 
 #include "EditedDocument.h"
+#include "common/ChangeSet.h"
 #include "kit/KitEditor.h"
 
 class QGroupBox;
@@ -53,9 +55,9 @@ protected:
 
 private:
     void BuildLayout();
-    // Fields, Instrument cells, selection, the current row and the lit buttons, all from the
-    // logic.
-    void Redraw();
+    // What the logic pushed: fields, Instrument cells, selection, the current row and the lit
+    // buttons.
+    void Redraw(unsigned what);
     // The fields, the lit buttons and the pad box's title: the shown pad.
     void RedrawPad();
     void RedrawSelection();
@@ -72,6 +74,10 @@ private:
     bool redrawing_ = false;
     QLabel* unsavedMark_ = nullptr;
     bool shownModified_ = false;  // selection changes made by a redraw are not the user's
+    // The list's own selection change is being handed to the logic: no need to draw it back.
+    bool forwarding_ = false;
+    // Last: dropped first, so no push reaches a widget half gone.
+    ChangeNotifier::Subscription changes_;
 };
 
 }  // namespace veldo::gui

@@ -578,8 +578,8 @@ bool MainWindow::MayDropEdits() {
 }
 
 void MainWindow::UpdateEditMenu() {
-    const PatternEditor* history =
-        patternEditor_ && CurrentPage() == kPatternPage ? &patternEditor_->Logic() : nullptr;
+    const PatternDocument* history =
+        patternEditor_ && CurrentPage() == kPatternPage ? &patternEditor_->Document() : nullptr;
     undoAction_->setText(ToQt(history ? history->UndoText() : std::string(msg::kUndo)) +
                          QStringLiteral("\tCtrl + Z"));
     redoAction_->setText(ToQt(history ? history->RedoText() : std::string(msg::kRedo)) +

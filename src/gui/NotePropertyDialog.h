@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "pattern/PatternEditor.h"
+#include "pattern/PatternDocument.h"
 
 class QSpinBox;
 

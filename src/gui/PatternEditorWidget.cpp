@@ -12,7 +12,9 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -67,6 +69,7 @@ constexpr char kTempo[] = "Tempo";
 constexpr char kVolume[] = "Volume";
 constexpr char kPosition[] = "Position";
 constexpr char kNotes[] = "%1 / 300 notes";
+constexpr char kMore[] = "More controls";
 // The context menu, with the keys in the captions as the module's tools show them.
 constexpr std::array<const char*, 6> kMenu = {
     "&Copy Line         Ctrl + C",      "Paste Line        Ctrl + V",
@@ -85,6 +88,30 @@ constexpr int kNoteVelocity = 96;
 // How often the play cursor moves while playing (30 ms at 100 beats per minute).
 constexpr int kCursorIntervalMs = 30;
 
+// A row of the editor's controls. When the page is narrower than the row, the controls that do
+// not fit go behind the row's extension button instead of widening the page: the page's own
+// scroll bar would otherwise come up under the grid's.
+QToolBar* ControlRow(QWidget* parent) {
+    auto* row = new QToolBar(parent);
+    row->setMovable(false);
+    row->setFloatable(false);
+    // The buttons keep the size they have elsewhere in the window, not a toolbar's larger one.
+    const int icon = row->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, row);
+    row->setIconSize(QSize(icon, icon));
+    if (auto* more = row->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setToolTip(QString::fromLatin1(caption::kMore));
+        more->setAccessibleName(QString::fromLatin1(caption::kMore));
+    }
+    return row;
+}
+
+// The room between groups of controls.
+void AddGap(QToolBar* row) {
+    auto* gap = new QWidget(row);
+    gap->setFixedWidth(12);
+    row->addWidget(gap);
+}
+
 QToolButton* ToolButton(const char* text, QIcon icon, QWidget* parent, bool checkable = false) {
     auto* button = new QToolButton(parent);
     button->setText(QString::fromLatin1(text));
@@ -99,14 +126,14 @@ QToolButton* ToolButton(const char* text, QIcon icon, QWidget* parent, bool chec
 }  // namespace
 
 PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
-    : QWidget(parent), app_(app), logic_(app.dialogs) {
+    : QWidget(parent), app_(app), document_(app.dialogs), controller_(document_) {
     setObjectName(QStringLiteral("PatternEditor"));
-    logic_.SetChannel(app_.patternChannel);
+    document_.SetChannel(app_.patternChannel);
     source_ = std::make_shared<PatternPassSource>();
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
-    settings.channel = logic_.Channel();
-    settings.kit = logic_.Kit();
+    settings.channel = document_.Channel();
+    settings.kit = document_.Kit();
     settings.table = app_.noteTable;
     MidiPort& port = app_.port;
     runner_ = std::make_unique<PlayerRunner>(
@@ -123,7 +150,8 @@ PatternEditorWidget::PatternEditorWidget(AppContext& app, QWidget* parent)
     cursorTimer_ = new QTimer(this);
     cursorTimer_->setInterval(kCursorIntervalMs);
     connect(cursorTimer_, &QTimer::timeout, this, &PatternEditorWidget::MoveCursor);
-    ModelChanged();
+    documentChanges_ = document_.Subscribe([this](ChangeSet changes) { DocumentChanged(changes); });
+    DocumentChanged({kPatternChangeAll});
     RedrawTransport();
 }
 
@@ -149,7 +177,7 @@ void PatternEditorWidget::BuildLayout() {
 
     horizontal_ = new QScrollBar(Qt::Horizontal, this);
     vertical_ = new QScrollBar(Qt::Vertical, this);
-    grid_ = new PatternGridWidget(logic_, horizontal_, vertical_, this);
+    grid_ = new PatternGridWidget(controller_, horizontal_, vertical_, this);
     auto* gridBox = new QWidget(this);
     auto* gridLayout = new QGridLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +187,6 @@ void PatternEditorWidget::BuildLayout() {
     gridLayout->addWidget(horizontal_, 1, 0);
     column->addWidget(gridBox, 1);
 
-    connect(grid_, &PatternGridWidget::edited, this, &PatternEditorWidget::ModelChanged);
     connect(grid_, &PatternGridWidget::midiFileDropped, this, &PatternEditorWidget::ImportMidi);
     connect(grid_, &PatternGridWidget::auditionRequested, this, &PatternEditorWidget::Audition);
     connect(grid_, &PatternGridWidget::seekRequested, this, [this](std::uint32_t tick) {
@@ -171,33 +198,28 @@ void PatternEditorWidget::BuildLayout() {
             [this](QPoint at) { contextMenu_->popup(at); });
     noteDialog_ = new NotePropertyDialog(
         [this](const NotePtr& note, int velocity, int tick) {
-            logic_.ApplyNoteProperty(note, velocity, tick);
-            ModelChanged();
+            document_.ApplyNoteProperty(note, velocity, tick);
         },
         this);
     connect(grid_, &PatternGridWidget::notePropertyRequested, this, [this](QPoint at) {
-        noteDialog_->ShowFor(logic_.SelectedNote(), logic_.SelectedNoteProperty(), at);
+        noteDialog_->ShowFor(controller_.SelectedNote(), controller_.SelectedNoteProperty(), at);
     });
 
     contextMenu_ = new QMenu(this);
-    const std::array<void (PatternEditor::*)(), 6> commands = {
-        &PatternEditor::CopyLine, &PatternEditor::PasteLine, &PatternEditor::ClearLine,
-        &PatternEditor::CopyAll,  &PatternEditor::PasteAll,  &PatternEditor::ClearAll};
+    const std::array<void (PatternGridController::*)(), 6> commands = {
+        &PatternGridController::CopyLine,  &PatternGridController::PasteLine,
+        &PatternGridController::ClearLine, &PatternGridController::CopyAll,
+        &PatternGridController::PasteAll,  &PatternGridController::ClearAll};
     for (std::size_t i = 0; i < commands.size(); ++i) {
         QAction* action = contextMenu_->addAction(QString::fromLatin1(caption::kMenu[i]));
         const auto command = commands[i];
-        connect(action, &QAction::triggered, this, [this, command] {
-            (logic_.*command)();
-            ModelChanged();
-        });
+        connect(action, &QAction::triggered, this, [this, command] { (controller_.*command)(); });
         if (i == 2) contextMenu_->addSeparator();
     }
 }
 
 QWidget* PatternEditorWidget::BuildFieldsRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QToolBar* row = ControlRow(this);
 
     auto* group = new QButtonGroup(row);
     for (int s = 0; s < 4; ++s) {
@@ -206,14 +228,11 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("Section%1").arg(s));
         group->addButton(button, s);
-        layout->addWidget(button);
+        row->addWidget(button);
         sections_[static_cast<std::size_t>(s)] = button;
     }
-    connect(group, &QButtonGroup::idClicked, this, [this](int s) {
-        logic_.ShowSection(s);
-        ModelChanged();
-    });
-    layout->addSpacing(12);
+    connect(group, &QButtonGroup::idClicked, this, [this](int s) { document_.ShowSection(s); });
+    AddGap(row);
 
     auto* lengthLabel = new QLabel(QString::fromLatin1(caption::kLength), row);
     length_ = new QLineEdit(row);
@@ -222,14 +241,14 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     length_->setMaxLength(4);  // kMaxTypedLength
     lengthLabel->setBuddy(length_);
     connect(length_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!logic_.SetLengthText(text.toStdString())) length_->setText(ToQt(logic_.LengthText()));
-        ModelChanged();
+        if (!document_.SetLengthText(text.toStdString()))
+            length_->setText(ToQt(document_.LengthText()));
     });
-    connect(length_, &QLineEdit::editingFinished, this, [this] { logic_.EndLengthTyping(); });
-    layout->addWidget(lengthLabel);
-    layout->addWidget(length_);
-    layout->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
-    layout->addSpacing(12);
+    connect(length_, &QLineEdit::editingFinished, this, [this] { document_.EndLengthTyping(); });
+    row->addWidget(lengthLabel);
+    row->addWidget(length_);
+    row->addWidget(new QLabel(QString::fromLatin1(caption::kBeats), row));
+    AddGap(row);
 
     auto* nameLabel = new QLabel(QString::fromLatin1(caption::kName), row);
     name_ = new QLineEdit(row);
@@ -237,13 +256,11 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     // On a narrow window the name still shows a few letters.
     name_->setMinimumWidth(FieldWidth(name_, QChar('M'), 5));
     nameLabel->setBuddy(name_);
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        logic_.SetName(text.toStdString());
-        ShowModified();
-    });
-    layout->addWidget(nameLabel);
-    layout->addWidget(name_, 1);
-    layout->addSpacing(12);
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { document_.SetName(text.toStdString()); });
+    row->addWidget(nameLabel);
+    row->addWidget(name_);
+    AddGap(row);
 
     auto* kitLabel = new QLabel(QString::fromLatin1(caption::kKit), row);
     kit_ = new QSpinBox(row);
@@ -252,12 +269,11 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     kitLabel->setBuddy(kit_);
     connect(kit_, &QSpinBox::valueChanged, this, [this](int kit) {
         if (redrawing_) return;
-        logic_.SetKitText(std::to_string(kit));
-        runner_->SetKit(logic_.Kit());
-        ShowModified();
+        document_.SetKitText(std::to_string(kit));
+        runner_->SetKit(document_.Kit());
     });
-    layout->addWidget(kitLabel);
-    layout->addWidget(kit_);
+    row->addWidget(kitLabel);
+    row->addWidget(kit_);
 
     auto* channelLabel = new QLabel(QString::fromLatin1(caption::kChannel), row);
     channel_ = new QSpinBox(row);
@@ -267,24 +283,28 @@ QWidget* PatternEditorWidget::BuildFieldsRow() {
     connect(channel_, &QSpinBox::valueChanged, this, [this](int channel) {
         if (!redrawing_) SetChannel(channel);
     });
-    layout->addWidget(channelLabel);
-    layout->addWidget(channel_);
-    layout->addSpacing(12);
+    row->addWidget(channelLabel);
+    row->addWidget(channel_);
+    AddGap(row);
 
-    fileName_ = new QLabel(row);
+    // The file's name and the unsaved mark beside it, in one piece: the mark comes and goes on
+    // its own, which a row's item may not.
+    auto* file = new QWidget(row);
+    auto* fileLayout = new QHBoxLayout(file);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileName_ = new QLabel(file);
     fileName_->setObjectName(QStringLiteral("FileName"));
     fileName_->setMinimumWidth(90);
     fileName_->setStyleSheet(QStringLiteral("color: #5A646E;"));
-    layout->addWidget(fileName_);
-    unsavedMark_ = MakeUnsavedMark(row);
-    layout->addWidget(unsavedMark_);
+    fileLayout->addWidget(fileName_);
+    unsavedMark_ = MakeUnsavedMark(file);
+    fileLayout->addWidget(unsavedMark_);
+    row->addWidget(file);
     return row;
 }
 
 QWidget* PatternEditorWidget::BuildToolsRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QToolBar* row = ControlRow(this);
 
     auto* open = ToolButton(caption::kOpen,
                             ThemeIcon("document-open", QStyle::SP_DialogOpenButton, this), row);
@@ -305,11 +325,11 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     midiMenu->addAction(QString::fromLatin1(caption::kExportMidi), this,
                         &PatternEditorWidget::ExportMidi);
     midiFile_->setMenu(midiMenu);
-    for (auto* b : {fresh, open, save, midiFile_}) layout->addWidget(b);
+    for (auto* b : {fresh, open, save, midiFile_}) row->addWidget(b);
     fresh->setObjectName(QStringLiteral("New"));
     open->setObjectName(QStringLiteral("Open"));
     save->setObjectName(QStringLiteral("Save"));
-    layout->addSpacing(12);
+    AddGap(row);
 
     paint_ = ToolButton(caption::kPaint, ThemeIcon("draw-freehand", QStyle::SP_ArrowRight, this),
                         row, true);
@@ -322,10 +342,10 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     tools->addButton(zoom_);
     paint_->setChecked(true);
     connect(paint_, &QToolButton::toggled, this, [this](bool on) {
-        if (on) logic_.SetTool(PatternTool::Paint);
+        if (on) controller_.SetTool(PatternTool::Paint);
     });
     connect(zoom_, &QToolButton::toggled, this, [this](bool on) {
-        if (on) logic_.SetTool(PatternTool::Zoom);
+        if (on) controller_.SetTool(PatternTool::Zoom);
     });
     undo_ = ToolButton(caption::kUndo, ThemeIcon("edit-undo", QStyle::SP_ArrowBack, this), row);
     redo_ = ToolButton(caption::kRedo, ThemeIcon("edit-redo", QStyle::SP_ArrowForward, this), row);
@@ -333,14 +353,14 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     redo_->setObjectName(QStringLiteral("Redo"));
     connect(undo_, &QToolButton::clicked, this, &PatternEditorWidget::Undo);
     connect(redo_, &QToolButton::clicked, this, &PatternEditorWidget::Redo);
-    for (auto* b : {paint_, zoom_, undo_, redo_}) layout->addWidget(b);
+    for (auto* b : {paint_, zoom_, undo_, redo_}) row->addWidget(b);
     // The row fits a window 1280 pixels wide beside the function bar: the file and history
     // commands show their icons alone, their captions in the tips and to screen readers.
     for (QToolButton* b : {fresh, open, save, midiFile_, undo_, redo_}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAccessibleName(b->text());
     }
-    layout->addSpacing(12);
+    AddGap(row);
 
     play_ = ToolButton(caption::kPlay,
                        ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, this), row);
@@ -355,7 +375,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(play_, &QToolButton::clicked, this, &PatternEditorWidget::TogglePlay);
     connect(stop_, &QToolButton::clicked, this, &PatternEditorWidget::Stop);
     connect(loop_, &QToolButton::toggled, this, [this](bool on) { runner_->SetLoop(on); });
-    for (auto* b : {play_, stop_, loop_}) layout->addWidget(b);
+    for (auto* b : {play_, stop_, loop_}) row->addWidget(b);
     auto* exportAudio = ToolButton(caption::kExportAudio,
                                    ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume, this), row);
     exportAudio->setObjectName(QStringLiteral("ExportAudio"));
@@ -365,7 +385,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     exportAudio->setToolButtonStyle(Qt::ToolButtonIconOnly);
     exportAudio->setAccessibleName(QString::fromLatin1(caption::kExportAudio));
     connect(exportAudio, &QToolButton::clicked, this, &PatternEditorWidget::ExportAudio);
-    layout->addWidget(exportAudio);
+    row->addWidget(exportAudio);
 
     tempo_ = new DragValueDisplay(QString::fromLatin1(caption::kTempo), kMinTempo, kMaxTempo, row);
     tempo_->setObjectName(QStringLiteral("Tempo"));
@@ -382,8 +402,8 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         AppSession::EnsureOutput(app_);
         runner_->SetVolume(volume);
     });
-    layout->addWidget(tempo_);
-    layout->addWidget(volume_);
+    row->addWidget(tempo_);
+    row->addWidget(volume_);
 
     position_ = new QSlider(Qt::Horizontal, row);
     position_->setObjectName(QStringLiteral("Position"));
@@ -392,8 +412,7 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
     connect(position_, &QSlider::sliderPressed, this, [this] { runner_->SetHold(true); });
     connect(position_, &QSlider::sliderMoved, this, [this](int tick) {
         // The cursor never passes the end of the shown section's length.
-        const int length =
-            logic_.Attributes().length[static_cast<std::size_t>(logic_.ShownSection())];
+        const int length = document_.ShownLength();
         const int limit =
             std::clamp(length, 0, kMaxTypedLength) * static_cast<int>(kTicksPerBeat) + 1;
         const auto at = static_cast<std::uint32_t>(std::clamp(tick, 0, limit));
@@ -401,12 +420,12 @@ QWidget* PatternEditorWidget::BuildToolsRow() {
         grid_->SetCursorTick(at, true);
     });
     connect(position_, &QSlider::sliderReleased, this, [this] { runner_->SetHold(false); });
-    layout->addWidget(position_, 1);
+    row->addWidget(position_);
 
     noteCount_ = new QLabel(row);
     noteCount_->setObjectName(QStringLiteral("NoteCount"));
     noteCount_->setStyleSheet(QStringLiteral("color: #5A646E;"));
-    layout->addWidget(noteCount_);
+    row->addWidget(noteCount_);
     return row;
 }
 
@@ -416,62 +435,47 @@ void PatternEditorWidget::BuildShortcuts() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    const std::array<std::pair<QKeySequence, void (PatternEditor::*)()>, 8> keys = {{
-        {QKeySequence(Qt::CTRL | Qt::Key_C), &PatternEditor::CopyLine},
-        {QKeySequence(Qt::CTRL | Qt::Key_V), &PatternEditor::PasteLine},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), &PatternEditor::ClearLine},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), &PatternEditor::CopyAll},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), &PatternEditor::PasteAll},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &PatternEditor::ClearAll},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), &PatternEditor::Undo},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &PatternEditor::Redo},
+    const std::array<std::pair<QKeySequence, void (PatternGridController::*)()>, 6> keys = {{
+        {QKeySequence(Qt::CTRL | Qt::Key_C), &PatternGridController::CopyLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), &PatternGridController::PasteLine},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), &PatternGridController::ClearLine},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), &PatternGridController::CopyAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), &PatternGridController::PasteAll},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &PatternGridController::ClearAll},
     }};
-    for (const auto& [sequence, command] : keys) {
-        add(sequence, [this, command = command] {
-            (logic_.*command)();
-            ModelChanged();
-        });
-    }
+    for (const auto& [sequence, command] : keys)
+        add(sequence, [this, command = command] { (controller_.*command)(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { document_.Undo(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { document_.Redo(); });
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-void PatternEditorWidget::Undo() {
-    logic_.Undo();
-    ModelChanged();
-}
+void PatternEditorWidget::Undo() { document_.Undo(); }
 
-void PatternEditorWidget::Redo() {
-    logic_.Redo();
-    ModelChanged();
-}
+void PatternEditorWidget::Redo() { document_.Redo(); }
 
 bool PatternEditorWidget::MayDropChanges() {
-    const bool may = logic_.MayDropChanges(static_cast<int>(app_.settings.tempo));
-    RedrawFields();
-    return may;
+    return document_.MayDropChanges(static_cast<int>(app_.settings.tempo));
 }
 
 void PatternEditorWidget::New() {
     if (!MayDropChanges()) return;
     runner_->Stop();
-    logic_.New();
+    document_.New();
     AppSession::EnsureOutput(app_);
     noteDialog_->hide();
-    ModelChanged();
     RedrawTransport();
 }
 
 void PatternEditorWidget::Open() {
     if (!MayDropChanges()) return;
-    if (logic_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
-    ModelChanged();
+    if (document_.Open(AppSession::ReloadNoteTable(app_))) Loaded();
 }
 
 void PatternEditorWidget::Edit(const QString& path) {
     if (!MayDropChanges()) return;
-    if (logic_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
-    ModelChanged();
+    if (document_.Edit(path.toStdString(), AppSession::ReloadNoteTable(app_))) Loaded();
 }
 
 void PatternEditorWidget::Loaded() {
@@ -482,10 +486,7 @@ void PatternEditorWidget::Loaded() {
     RedrawTransport();
 }
 
-void PatternEditorWidget::Save() {
-    logic_.Save(static_cast<int>(app_.settings.tempo));
-    RedrawFields();
-}
+void PatternEditorWidget::Save() { document_.Save(static_cast<int>(app_.settings.tempo)); }
 
 void PatternEditorWidget::ImportMidi(const QString& dropped) {
     std::string path = dropped.toStdString();
@@ -501,26 +502,25 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
     }
     // The drums are taken from the pattern's channel ("Ch:", 10 unless changed).
     const MidiImport import =
-        ImportMidiNotes(file, logic_.Channel(), AppSession::ReloadNoteTable(app_));
+        ImportMidiNotes(file, document_.Channel(), AppSession::ReloadNoteTable(app_));
     std::string report;
     for (const std::string& line : ImportReport(import)) report += line + "\n";
-    if (const Status status = CheckMidiImport(import, logic_.ShownSection(), FileNameOf(path));
+    if (const Status status = CheckMidiImport(import, document_.ShownSection(), FileNameOf(path));
         !status) {
         app_.dialogs.ShowMessage(report + status.message());
         return;
     }
     // A new pattern with nothing done to it yet (no file, no change since New) takes the file's
     // tempo, as a new pattern file does.
-    const bool fresh = logic_.FilePath().empty() && !logic_.IsModified();
+    const bool fresh = document_.FilePath().empty() && !document_.IsModified();
     runner_->Stop();
-    if (!logic_.ReplaceShownSection(import.section)) return;
+    if (!document_.ReplaceShownSection(import.section)) return;
     if (fresh) {
         app_.settings.tempo = static_cast<std::uint32_t>(import.tempo);
         tempo_->SetValue(import.tempo);
         runner_->SetTempo(import.tempo);
     }
     noteDialog_->hide();
-    ModelChanged();
     RedrawTransport();
     if (!report.empty()) {
         report.pop_back();
@@ -531,15 +531,15 @@ void PatternEditorWidget::ImportMidi(const QString& dropped) {
 RunSchedule PatternEditorWidget::ShownSectionRun() {
     PlaySettings settings;
     settings.tempo = ClampTempo(static_cast<int>(app_.settings.tempo));
-    settings.channel = logic_.Channel();
-    settings.kit = logic_.Kit();
+    settings.channel = document_.Channel();
+    settings.kit = document_.Kit();
     settings.volume = runner_->Volume();
     settings.table = AppSession::ReloadNoteTable(app_);
-    return ScheduleRun(PatternRunPlan(SnapshotSection(logic_.Section()), settings, 0, 1));
+    return ScheduleRun(PatternRunPlan(SnapshotSection(document_.Section()), settings, 0, 1));
 }
 
 void PatternEditorWidget::ExportMidi() {
-    const auto path = ChooseMidiFileToWrite(app_.dialogs, logic_.FilePath(), "Pattern");
+    const auto path = ChooseMidiFileToWrite(app_.dialogs, document_.FilePath(), "Pattern");
     if (!path) return;
     if (const Status status = veldo::ExportMidi(*path, ShownSectionRun()); !status)
         app_.dialogs.ShowMessage(status.message());
@@ -550,10 +550,9 @@ void PatternEditorWidget::ExportMidi() {
 void PatternEditorWidget::TogglePlay() {
     AppSession::EnsureOutput(app_);
     runner_->SetNoteTable(AppSession::ReloadNoteTable(app_));
-    runner_->SetKit(logic_.Kit());
-    runner_->SetChannel(logic_.Channel());
+    runner_->SetKit(document_.Kit());
+    runner_->SetChannel(document_.Channel());
     runner_->SetTempo(static_cast<int>(app_.settings.tempo));
-    ModelChanged();
     runner_->TogglePlay();
     runner_->Sync();
     RedrawTransport();
@@ -561,7 +560,8 @@ void PatternEditorWidget::TogglePlay() {
 
 void PatternEditorWidget::ExportAudio() {
     const std::string name =
-        std::string(caption::kSections[static_cast<std::size_t>(logic_.ShownSection())]) + ".wav";
+        std::string(caption::kSections[static_cast<std::size_t>(document_.ShownSection())]) +
+        ".wav";
     AudioExport::Start(app_, this, ShownSectionRun(), name);
 }
 
@@ -587,9 +587,8 @@ void PatternEditorWidget::RedrawTransport() {
 void PatternEditorWidget::MoveCursor() {
     if (displayGate_ && !displayGate_()) return;
     const std::uint32_t tick = runner_->CursorTicks();
-    if (runner_->State() == PlayState::kPlaying) logic_.ScrollToShow(tick, grid_->width());
+    if (runner_->State() == PlayState::kPlaying) controller_.ScrollToShow(tick, grid_->width());
     grid_->SetCursorTick(tick, true);
-    grid_->SyncScrollBars();
     if (!position_->isSliderDown()) position_->setValue(static_cast<int>(tick));
     if (runner_->State() == PlayState::kStopped) cursorTimer_->stop();
 }
@@ -606,52 +605,50 @@ void PatternEditorWidget::Audition(int row, AuditionSource source) {
 }
 
 void PatternEditorWidget::SetChannel(int channel) {
-    logic_.SetChannelText(std::to_string(channel));
-    app_.patternChannel = logic_.Channel();
-    runner_->SetChannel(logic_.Channel());
+    document_.SetChannelText(std::to_string(channel));
+    app_.patternChannel = document_.Channel();
+    runner_->SetChannel(document_.Channel());
 }
 
 // ---- Redrawing --------------------------------------------------------------------------------
 
-void PatternEditorWidget::ModelChanged() {
-    if (logic_.Revision() != snapshotRevision_) {
-        snapshotRevision_ = logic_.Revision();
-        auto section = std::make_shared<const PlaySection>(SnapshotSection(logic_.Section()));
+void PatternEditorWidget::DocumentChanged(ChangeSet changes) {
+    if (changes.Has(kPatternChangeNotes | kPatternChangeLengths | kPatternChangeSection |
+                    kPatternChangeReplaced)) {
+        auto section = std::make_shared<const PlaySection>(SnapshotSection(document_.Section()));
         playLength_ = PlayLengthTicks(*section);
         source_->SetSection(std::move(section));
         // Heard from where playing is, not only from the next pass.
         runner_->SourceChanged();
     }
     RedrawFields();
-    grid_->SyncScrollBars();
-    grid_->update();
 }
 
 void PatternEditorWidget::RedrawFields() {
     redrawing_ = true;
-    sections_[static_cast<std::size_t>(logic_.ShownSection())]->setChecked(true);
-    if (length_->text().toStdString() != logic_.LengthText() &&
-        !(length_->text().isEmpty() && logic_.LengthText() == "0"))
-        length_->setText(ToQt(logic_.LengthText()));
-    if (name_->text().toStdString() != logic_.Name()) name_->setText(ToQt(logic_.Name()));
-    kit_->setValue(logic_.Kit());
-    channel_->setValue(logic_.Channel());
-    const std::string& path = logic_.FilePath();
+    sections_[static_cast<std::size_t>(document_.ShownSection())]->setChecked(true);
+    if (length_->text().toStdString() != document_.LengthText() &&
+        !(length_->text().isEmpty() && document_.LengthText() == "0"))
+        length_->setText(ToQt(document_.LengthText()));
+    if (name_->text().toStdString() != document_.Name()) name_->setText(ToQt(document_.Name()));
+    kit_->setValue(document_.Kit());
+    channel_->setValue(document_.Channel());
+    const std::string& path = document_.FilePath();
     fileName_->setText(ToQt(path.empty() ? std::string() : FileNameOf(path)));
     fileName_->setToolTip(ToQt(path));
-    undo_->setEnabled(logic_.CanUndo());
-    redo_->setEnabled(logic_.CanRedo());
+    undo_->setEnabled(document_.CanUndo());
+    redo_->setEnabled(document_.CanRedo());
     // The step each would take: "Undo Paint".
-    undo_->setToolTip(ToQt(logic_.UndoText()) + QStringLiteral(" (Ctrl+Z)"));
-    redo_->setToolTip(ToQt(logic_.RedoText()) + QStringLiteral(" (Ctrl+Shift+Z)"));
+    undo_->setToolTip(ToQt(document_.UndoText()) + QStringLiteral(" (Ctrl+Z)"));
+    redo_->setToolTip(ToQt(document_.RedoText()) + QStringLiteral(" (Ctrl+Shift+Z)"));
     position_->setRange(0, static_cast<int>(playLength_));
-    noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(logic_.NoteCount()));
+    noteCount_->setText(QString::fromLatin1(caption::kNotes).arg(document_.NoteCount()));
     redrawing_ = false;
     ShowModified();
 }
 
 void PatternEditorWidget::ShowModified() {
-    const bool modified = logic_.IsModified();
+    const bool modified = document_.IsModified();
     unsavedMark_->setVisible(modified);
     if (modified == shownModified_) return;
     shownModified_ = modified;

@@ -1,8 +1,11 @@
 #pragma once
 // The Pattern page's editor, below the page's two lists: the section buttons, Open, Save and
 // New, the length, name, kit and channel fields, the Paint and Zoom tools, the transport strip
-// and the grid. Editing is PatternEditor's; playing is a PlayerRunner fed with a snapshot of the
-// shown section after every edit, sending through the program's MIDI output.
+// and the grid. The pattern is a PatternDocument and the grid's gestures, zoom, scroll and
+// selection a PatternGridController; the widget forwards its controls to them and redraws what
+// the document pushes as changed, whoever changed it. Playing is a PlayerRunner fed with a
+// snapshot of the shown section after every change of it, sending through the program's MIDI
+// output.
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +14,9 @@
 #include <memory>
 
 #include "EditedDocument.h"
-#include "pattern/PatternEditor.h"
+#include "common/ChangeSet.h"
+#include "pattern/PatternDocument.h"
+#include "pattern/PatternGridController.h"
 #include "player/Schedule.h"
 
 class QAbstractButton;
@@ -43,7 +48,8 @@ public:
     explicit PatternEditorWidget(AppContext& app, QWidget* parent = nullptr);
     ~PatternEditorWidget() override;
 
-    PatternEditor& Logic() { return logic_; }
+    PatternDocument& Document() { return document_; }
+    PatternGridController& Controller() { return controller_; }
     PlayerRunner& Player() { return *runner_; }
     PatternGridWidget* Grid() const { return grid_; }
     QLineEdit* LengthField() const { return length_; }
@@ -61,7 +67,7 @@ public:
     QLabel* UnsavedMark() const { return unsavedMark_; }
     QAbstractButton* UndoButton() const;
     QAbstractButton* RedoButton() const;
-    bool IsModified() const override { return logic_.IsModified(); }
+    bool IsModified() const override { return document_.IsModified(); }
     bool MayDropChanges() override;
     // Whether the play cursor may move now; the main window clears it while it changes state
     // (minimised, maximised, restored).
@@ -98,8 +104,9 @@ private:
     QWidget* BuildFieldsRow();
     QWidget* BuildToolsRow();
     void BuildShortcuts();
-    // After any change of the model: fields, grid, the player's snapshot.
-    void ModelChanged();
+    // What the document pushed: the player's snapshot when the shown section changed, and the
+    // fields.
+    void DocumentChanged(ChangeSet changes);
     void RedrawFields();
     // The unsaved mark, and modifiedChanged when it changes.
     void ShowModified();
@@ -113,10 +120,10 @@ private:
     void SetChannel(int channel);
 
     AppContext& app_;
-    PatternEditor logic_;
+    PatternDocument document_;
+    PatternGridController controller_;
     std::shared_ptr<PatternPassSource> source_;
     std::unique_ptr<PlayerRunner> runner_;
-    std::uint64_t snapshotRevision_ = ~std::uint64_t{0};
     std::uint32_t playLength_ = 0;
     std::function<bool()> displayGate_;
 
@@ -147,6 +154,8 @@ private:
     QMenu* contextMenu_ = nullptr;
     QTimer* cursorTimer_ = nullptr;
     bool redrawing_ = false;
+    // Last: dropped first, so no push reaches a widget half gone.
+    ChangeNotifier::Subscription documentChanges_;
 };
 
 }  // namespace veldo::gui

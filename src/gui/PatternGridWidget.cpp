@@ -44,9 +44,13 @@ QColor NoteColour(int velocity) {
 
 }  // namespace
 
-PatternGridWidget::PatternGridWidget(PatternEditor& editor, QScrollBar* horizontal,
+PatternGridWidget::PatternGridWidget(PatternGridController& controller, QScrollBar* horizontal,
                                      QScrollBar* vertical, QWidget* parent)
-    : QWidget(parent), editor_(editor), horizontal_(horizontal), vertical_(vertical) {
+    : QWidget(parent),
+      controller_(controller),
+      document_(controller.Document()),
+      horizontal_(horizontal),
+      vertical_(vertical) {
     setObjectName(QStringLiteral("PatternGrid"));
     setMouseTracking(true);  // hovering over a note grows the length as a move does
     setFocusPolicy(Qt::ClickFocus);
@@ -54,14 +58,20 @@ PatternGridWidget::PatternGridWidget(PatternEditor& editor, QScrollBar* horizont
     setAcceptDrops(true);
     connect(horizontal_, &QScrollBar::valueChanged, this, [this](int beat) {
         if (syncing_) return;
-        editor_.SetScrollBeat(beat);
-        update();
+        controller_.SetScrollBeat(beat);
     });
     connect(vertical_, &QScrollBar::valueChanged, this, [this](int row) {
         if (syncing_) return;
-        editor_.SetFirstRow(row);
-        update();
+        controller_.SetFirstRow(row);
     });
+    // Every change of the pattern or of its framing is drawn, whoever made it.
+    documentChanges_ = controller_.Document().Subscribe([this](ChangeSet) { Changed(); });
+    gridChanges_ = controller_.Subscribe([this](ChangeSet) { Changed(); });
+}
+
+void PatternGridWidget::Changed() {
+    SyncScrollBars();
+    update();
 }
 
 QSize PatternGridWidget::sizeHint() const {
@@ -83,17 +93,18 @@ void PatternGridWidget::SetCursorTick(std::uint32_t tick, bool shown) {
 
 void PatternGridWidget::SyncScrollBars() {
     const int rowsHeight = height() - (PatternGrid::kRowsTop - kTopY);
-    editor_.SetVisibleRows(std::max(1, rowsHeight / PatternGrid::kRowHeight));
+    if (syncing_) return;
     syncing_ = true;
+    controller_.SetVisibleRows(std::max(1, rowsHeight / PatternGrid::kRowHeight));
     const int shownBeats =
-        std::max(1, (width() - PatternGrid::kTimeLeft) / editor_.Grid().beatWidth);
-    horizontal_->setRange(0, editor_.MaxScrollBeat());
+        std::max(1, (width() - PatternGrid::kTimeLeft) / controller_.Grid().beatWidth);
+    horizontal_->setRange(0, controller_.MaxScrollBeat());
     horizontal_->setPageStep(shownBeats);
-    horizontal_->setValue(editor_.Grid().scrollBeat);
-    vertical_->setRange(0, editor_.MaxFirstRow());
-    vertical_->setPageStep(editor_.VisibleRows());
-    vertical_->setValue(editor_.Grid().firstRow);
-    vertical_->setVisible(editor_.MaxFirstRow() > 0);
+    horizontal_->setValue(controller_.Grid().scrollBeat);
+    vertical_->setRange(0, controller_.MaxFirstRow());
+    vertical_->setPageStep(controller_.VisibleRows());
+    vertical_->setValue(controller_.Grid().firstRow);
+    vertical_->setVisible(controller_.MaxFirstRow() > 0);
     syncing_ = false;
 }
 
@@ -104,7 +115,7 @@ void PatternGridWidget::resizeEvent(QResizeEvent* event) {
 
 void PatternGridWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const PatternGrid& grid = editor_.Grid();
+    const PatternGrid& grid = controller_.Grid();
     const int w = width();
     const int h = height();
     // Everything below is in the editor's pixels.
@@ -117,8 +128,7 @@ void PatternGridWidget::paintEvent(QPaintEvent*) {
     p.fillRect(0, kTopY, w, h, kBackground);
 
     // Rows: stripes, the part beyond the section's length, the highlighted row.
-    const int length =
-        editor_.Attributes().length[static_cast<std::size_t>(editor_.ShownSection())];
+    const int length = document_.ShownLength();
     const int lengthX = grid.TickToX(static_cast<std::int64_t>(std::max(length, 0)) * kTicks);
     for (int row = grid.firstRow; row < PatternGrid::kRowCount; ++row) {
         const int top = grid.RowTop(row);
@@ -158,7 +168,8 @@ void PatternGridWidget::paintEvent(QPaintEvent*) {
     }
 
     // Notes: a square at the note's tick, darker for louder notes.
-    const CPatternSection& section = editor_.Section();
+    const CPatternSection& section = document_.Section();
+    const NotePtr& selected = controller_.SelectedNote();
     p.setRenderHint(QPainter::Antialiasing, true);
     for (int row = grid.firstRow; row < PatternGrid::kRowCount; ++row) {
         const int top = grid.RowTop(row);
@@ -171,9 +182,10 @@ void PatternGridWidget::paintEvent(QPaintEvent*) {
             const QRectF square(x + 0.5, top + 1.5, PatternGrid::kNoteSize - 2,
                                 PatternGrid::kNoteSize - 3);
             p.setPen(Qt::NoPen);
-            p.setBrush(note->Selected() ? kSelected : NoteColour(note->Velocity()));
+            const bool isSelected = note == selected;
+            p.setBrush(isSelected ? kSelected : NoteColour(note->Velocity()));
             p.drawRoundedRect(square, 3, 3);
-            if (note->Selected()) {
+            if (isSelected) {
                 p.setPen(QPen(kSelected.darker(140), 1.5));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(square, 3, 3);
@@ -190,7 +202,7 @@ void PatternGridWidget::paintEvent(QPaintEvent*) {
     for (int row = grid.firstRow; row < PatternGrid::kRowCount; ++row) {
         const int top = grid.RowTop(row);
         if (top > bottom) break;
-        if (row == editor_.HighlightedRow())
+        if (row == controller_.HighlightedRow())
             p.fillRect(0, top, PatternGrid::kNameColumnWidth, PatternGrid::kRowHeight, kHighlight);
         p.setPen(kText);
         p.drawText(QRect(6, top, PatternGrid::kNameColumnWidth - 8, PatternGrid::kRowHeight),
@@ -217,9 +229,6 @@ void PatternGridWidget::Deliver(const GestureOutcome& outcome, QPoint globalPos)
     if (outcome.seekTick) emit seekRequested(*outcome.seekTick);
     if (outcome.contextMenu) emit contextMenuRequested(globalPos);
     if (outcome.noteProperty) emit notePropertyRequested(globalPos);
-    SyncScrollBars();
-    update();
-    emit edited();
 }
 
 namespace {
@@ -238,7 +247,7 @@ void PatternGridWidget::mousePressEvent(QMouseEvent* event) {
     if (!button) return;
     const QPoint at = ToEditor(event->position().toPoint());
     pressed_ = button;
-    Deliver(editor_.Press(*button, at.x(), at.y(), event->modifiers() & Qt::ShiftModifier),
+    Deliver(controller_.Press(*button, at.x(), at.y(), event->modifiers() & Qt::ShiftModifier),
             event->globalPosition().toPoint());
 }
 
@@ -246,18 +255,15 @@ void PatternGridWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = ToEditor(event->position().toPoint());
     // A message box that came up during the gesture (an audition's first sound, say) took its
     // release: the gesture ends here, or every move would go on painting.
-    if (editor_.Dragging() && pressed_ && !(event->buttons() & ToQtButton(*pressed_))) {
+    if (controller_.Dragging() && pressed_ && !(event->buttons() & ToQtButton(*pressed_))) {
         const MouseButton button = *pressed_;
         pressed_.reset();
-        Deliver(editor_.Release(button, at.x(), at.y()), event->globalPosition().toPoint());
+        Deliver(controller_.Release(button, at.x(), at.y()), event->globalPosition().toPoint());
         return;
     }
-    const auto before = editor_.Revision();
-    const GestureOutcome outcome =
-        editor_.Move(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
-    // Hovering changes nothing most of the time: redraw only for a change or a request.
-    if (editor_.Revision() != before || outcome.auditionRow || outcome.seekTick)
-        Deliver(outcome, event->globalPosition().toPoint());
+    // What the move changed is drawn when it is pushed; hovering mostly changes nothing.
+    Deliver(controller_.Move(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier),
+            event->globalPosition().toPoint());
 }
 
 void PatternGridWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -265,13 +271,13 @@ void PatternGridWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!button) return;
     if (pressed_ == button) pressed_.reset();
     const QPoint at = ToEditor(event->position().toPoint());
-    Deliver(editor_.Release(*button, at.x(), at.y()), event->globalPosition().toPoint());
+    Deliver(controller_.Release(*button, at.x(), at.y()), event->globalPosition().toPoint());
 }
 
 void PatternGridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint at = ToEditor(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
-        Deliver(editor_.DoubleClick(at.x(), at.y()), event->globalPosition().toPoint());
+        Deliver(controller_.DoubleClick(at.x(), at.y()), event->globalPosition().toPoint());
     else
         mousePressEvent(event);
 }
@@ -282,9 +288,7 @@ void PatternGridWidget::wheelEvent(QWheelEvent* event) {
     wheelRemainder_ %= QWheelEvent::DefaultDeltasPerStep;
     if (notches != 0) {
         const QPoint at = ToEditor(event->position().toPoint());
-        editor_.Wheel(notches, at.x(), at.y(), event->modifiers() & Qt::ControlModifier);
-        SyncScrollBars();
-        update();
+        controller_.Wheel(notches, at.x(), at.y(), event->modifiers() & Qt::ControlModifier);
     }
     event->accept();
 }

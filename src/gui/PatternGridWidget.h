@@ -1,15 +1,18 @@
 #pragma once
 // The pattern editor's grid: the pad-name column, the ruler and the 15 pad rows against time,
-// painted from PatternEditor. Every mouse event goes to the editor in its own pixels (the ruler
-// starts at the top of this widget); what a gesture asks for beyond a redraw comes out as a
-// signal. The scroll bars beside it are kept in step with the editor's scroll.
+// painted from the pattern document as the grid's controller frames it. Every mouse event goes
+// to the controller in its own pixels (the ruler starts at the top of this widget); what a
+// gesture asks for beyond a redraw comes out as a signal. It repaints when the document or the
+// controller pushes a change, whoever made it, and keeps the scroll bars beside it in step with
+// the controller's scroll.
 
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
 
-#include "pattern/PatternEditor.h"
+#include "common/ChangeSet.h"
+#include "pattern/PatternGridController.h"
 
 class QScrollBar;
 
@@ -21,13 +24,13 @@ public:
     // The editor's y of this widget's top edge: the ruler's top.
     static constexpr int kTopY = PatternGrid::kRulerTop;
 
-    PatternGridWidget(PatternEditor& editor, QScrollBar* horizontal, QScrollBar* vertical,
-                      QWidget* parent = nullptr);
+    PatternGridWidget(PatternGridController& controller, QScrollBar* horizontal,
+                      QScrollBar* vertical, QWidget* parent = nullptr);
 
     // Where the play cursor is drawn, in ticks; nothing hides it.
     void SetCursorTick(std::uint32_t tick, bool shown);
-    // The scroll bars and the visible rows from the editor (after a change of the model or the
-    // size).
+    // The scroll bars and the visible rows from the controller (after a change of the pattern,
+    // the framing or the size).
     void SyncScrollBars();
 
     // A widget point in the editor's pixels and back (tests click at grid coordinates).
@@ -47,8 +50,6 @@ signals:
     void contextMenuRequested(QPoint globalPos);
     // The Note Property dialog for the selected note, at a global position.
     void notePropertyRequested(QPoint globalPos);
-    // The editor's model changed through the mouse.
-    void edited();
     // A MIDI file (.mid, .midi) was dropped on the grid.
     void midiFileDropped(const QString& path);
 
@@ -65,8 +66,10 @@ protected:
 
 private:
     void Deliver(const GestureOutcome& outcome, QPoint globalPos);
+    void Changed();
 
-    PatternEditor& editor_;
+    PatternGridController& controller_;
+    const PatternDocument& document_;
     QScrollBar* horizontal_;
     QScrollBar* vertical_;
     std::uint32_t cursorTick_ = 0;
@@ -74,6 +77,8 @@ private:
     bool syncing_ = false;
     int wheelRemainder_ = 0;                     // high-resolution wheels send parts of a notch
     std::optional<veldo::MouseButton> pressed_;  // the button of the gesture running
+    ChangeNotifier::Subscription documentChanges_;
+    ChangeNotifier::Subscription gridChanges_;
 };
 
 }  // namespace veldo::gui

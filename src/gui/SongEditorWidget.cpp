@@ -122,7 +122,7 @@ SongEditorWidget::SongEditorWidget(AppContext& app, QWidget* parent)
     followTimer_->setInterval(kFollowIntervalMs);
     connect(followTimer_, &QTimer::timeout, this, &SongEditorWidget::FollowPlayer);
 
-    logic_.SetOnChanged([this](unsigned what) { Redraw(what); });
+    changes_ = logic_.Subscribe([this](ChangeSet changes) { Redraw(changes.bits); });
     Redraw(kSongChangeFields | kSongChangeRows | kSongChangeSelection | kSongChangeEditable |
            kSongChangeFolder);
     RedrawTransport();
@@ -131,7 +131,7 @@ SongEditorWidget::SongEditorWidget(AppContext& app, QWidget* parent)
 SongEditorWidget::~SongEditorWidget() {
     // The player's ended callback posts to this widget: end the run while the widget is whole.
     player_.reset();
-    logic_.SetOnChanged({});
+    changes_.Reset();
 }
 
 QLineEdit* SongEditorWidget::Field(SongField field) const { return fields_[Index(field)]; }
@@ -200,7 +200,6 @@ QWidget* SongEditorWidget::BuildSongBox() {
     songName->setMinimumWidth(FieldWidth(songName, QChar('M'), 12));
     connect(songName, &QLineEdit::textEdited, this, [this](const QString& text) {
         logic_.SetText(SongField::SongName, text.toStdString());
-        ShowModified();
     });
     form->addRow(QString::fromLatin1(caption::kSongName), songName);
     fields_[Index(SongField::SongName)] = songName;

@@ -2,7 +2,8 @@
 // The Song page's editor, below the page's two lists: the step list, the song's and the step's
 // fields with New, Open, Save As, Add, Modify and Delete, the Play, Stop and Loop Mode buttons,
 // and the folder for playing songs. Editing is SongEditor's and playing SongPlayer's; the widget
-// forwards every typed text, click and selection and redraws what the logic says changed.
+// forwards every typed text, click and selection and redraws what the logic pushes as changed,
+// whoever changed it.
 
 #include <QString>
 #include <QWidget>
@@ -116,6 +117,8 @@ private:
     bool shownModified_ = false;
     // The list's own selection change is being handed to the logic: no need to draw it back.
     bool forwarding_ = false;
+    // Last: dropped first, so no push reaches a widget half gone.
+    ChangeNotifier::Subscription changes_;
 };
 
 }  // namespace veldo::gui

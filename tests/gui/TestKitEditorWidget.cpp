@@ -445,6 +445,67 @@ private slots:
         }
     }
 
+    // In the window: Up and Down step from the current row (the pad the fields and the title
+    // show), not from the first selected row, after a Ctrl- or Shift-click and after Open.
+    void arrowKeysStepFromTheCurrentRowInTheWindow() {
+        struct Case {
+            const char* name;
+            std::function<void(FileListView*, KitEditorWidget*, test::RecordingDialogs&,
+                               const std::string&)>
+                move;
+            Qt::Key key;
+            int expected;
+        };
+        const auto click = [](int first, int second, Qt::KeyboardModifier modifier) {
+            return [=](FileListView* list, KitEditorWidget*, test::RecordingDialogs&,
+                       const std::string&) {
+                ClickRow(list, first);
+                const QRect rect = list->visualItemRect(list->topLevelItem(second));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, modifier, rect.center());
+            };
+        };
+        const std::vector<Case> cases = {
+            {"Ctrl-click", click(2, 8, Qt::ControlModifier), Qt::Key_Down, 9},
+            {"Shift-click", click(3, 6, Qt::ShiftModifier), Qt::Key_Up, 5},
+            {"Open",
+             [](FileListView* list, KitEditorWidget* shown, test::RecordingDialogs& d,
+                const std::string& path) {
+                 ClickRow(list, 5);
+                 d.AnswerFile(path);
+                 Press(*shown, "openButton");
+             },
+             Qt::Key_Down, 1},
+        };
+        for (const Case& c : cases) {
+            test::GuiProgram p;
+            p.Start();
+            auto* page = qobject_cast<DeviceFilePageWidget*>(p.window->Page(kKitPage));
+            QVERIFY(page);
+            auto* kitEditor = qobject_cast<KitEditorWidget*>(page->Editor());
+            QVERIFY(kitEditor);
+            Kit kit = DefaultKit();
+            for (std::size_t i = 0; i < kit.pads.size(); ++i)
+                kit.pads[i].voice = static_cast<std::uint16_t>(10 + i);
+            const std::string path = p.home.file("Kit090.kit");
+            QVERIFY(SaveKit(kit, path).ok());
+            p.window->SelectPage(kKitPage);
+            p.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+            kitEditor->Edit(ToQt(path));
+            FileListView* list = kitEditor->PadList();
+            list->setFocus();
+            c.move(list, kitEditor, p.dialogs, path);
+
+            QTest::keyClick(list, c.key);
+
+            QVERIFY2(list->currentIndex().row() == c.expected, c.name);
+            QVERIFY2(list->SelectedRows() == std::vector<int>{c.expected}, c.name);
+            QCOMPARE(kitEditor->findChild<QGroupBox*>(QStringLiteral("padBox"))->title(),
+                     list->Cell(c.expected, 0));
+            QCOMPARE(kitEditor->Field(KitField::VoiceId)->text(), QString::number(11 + c.expected));
+        }
+    }
+
     // The Kit page's Edit, through the main window's wiring: the selected local kit is loaded,
     // row 0 selected and the input focus put into Kit Name.
     void editOnTheKitPageLoadsTheSelectedFile() {

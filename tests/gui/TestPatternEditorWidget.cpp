@@ -7,11 +7,13 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +52,20 @@ std::vector<std::uint32_t> NoteOns(const std::vector<std::uint32_t>& messages) {
         if ((m & 0xF0u) == 0x90u) ons.push_back(m);
     return ons;
 }
+
+// Counts the events of one type a watched object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
 
 }  // namespace
 
@@ -115,7 +131,7 @@ private slots:
     void paintEraseAndMoveWithTheMouse() {
         Click(116, RowY(2));  // tick 96 on Pad 3
         Click(156, RowY(2));  // tick 480
-        const CPatternSection& section = editor->Logic().Section();
+        const CPatternSection& section = editor->Document().Section();
         QCOMPARE(section.CountPadNotes(), 2);
 
         // Move the first note three beats on: a drag that begins on it.
@@ -145,23 +161,73 @@ private slots:
         for (auto m : ons) QCOMPARE(m & 0xFFu, 0x99u);
         QCOMPARE(ons[0] >> 16, 96u);
         QCOMPARE(ons[1] >> 16, 100u);
-        QCOMPARE(editor->Logic().HighlightedRow(), 4);
+        QCOMPARE(editor->Controller().HighlightedRow(), 4);
     }
 
     void theLengthFieldPairsSectionsAndRefusesOtherText() {
         QTest::mouseClick(editor->SectionButton(kAFill), Qt::LeftButton);
-        QCOMPARE(editor->Logic().ShownSection(), int{kAFill});
+        QCOMPARE(editor->Document().ShownSection(), int{kAFill});
         Type(editor->LengthField(), QStringLiteral("8"));
-        QCOMPARE(editor->Logic().Attributes().length[kMainA], 8);
+        QCOMPARE(editor->Document().Attributes().length[kMainA], 8);
         QTest::keyClick(editor->LengthField(), Qt::Key_X);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("8"));
         QTest::mouseClick(editor->SectionButton(kMainB), Qt::LeftButton);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("1"));
     }
 
+    // The views learn of a change from what the document and the grid's controller push, not
+    // from the widget's own calls: changes made straight on them (as the song player, the
+    // Edit menu or another view would) reach the fields, the history buttons, the player's
+    // snapshot and the grid's paint.
+    void theViewsFollowChangesTheCorePushes() {
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, paints);
+        grid->installEventFilter(&counter);
+        const int positionEnd = editor->PositionSlider()->maximum();
+
+        editor->Document().SetLengthText("7");
+        QCOMPARE(editor->LengthField()->text(), QStringLiteral("7"));
+        QVERIFY(editor->UndoButton()->isEnabled());
+        QVERIFY(editor->UndoButton()->toolTip().startsWith(QStringLiteral("Undo Length")));
+        QVERIFY(editor->UnsavedMark()->isVisibleTo(editor));
+        QTRY_VERIFY(paints > 0);
+
+        paints = 0;
+        editor->Controller().Press(MouseButton::Left, 116, RowY(4), false);
+        editor->Controller().Release(MouseButton::Left, 116, RowY(4));
+        QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("NoteCount"))->text(),
+                 QStringLiteral("1 / 300 notes"));
+        QVERIFY(editor->PositionSlider()->maximum() > positionEnd);  // the player's snapshot
+        QTRY_VERIFY(paints > 0);
+
+        paints = 0;
+        editor->Document().ShowSection(kBFill);
+        QVERIFY(editor->SectionButton(kBFill)->isChecked());
+        QCOMPARE(editor->LengthField()->text(), QStringLiteral("1"));
+        QTRY_VERIFY(paints > 0);
+
+        paints = 0;
+        editor->Document().Undo();  // the paint: Main A shown again
+        QVERIFY(editor->SectionButton(kMainA)->isChecked());
+        QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("NoteCount"))->text(),
+                 QStringLiteral("0 / 300 notes"));
+        QVERIFY(editor->RedoButton()->isEnabled());
+        QTRY_VERIFY(paints > 0);
+
+        paints = 0;
+        editor->Controller().Wheel(2, 300, RowY(0), true);  // zoom
+        QTRY_VERIFY(paints > 0);
+
+        editor->Document().SetKitText("42");
+        QCOMPARE(editor->KitField()->value(), 42);
+        editor->Document().SetName("Groove");
+        QCOMPARE(editor->NameField()->text(), QStringLiteral("Groove"));
+        grid->removeEventFilter(&counter);
+    }
+
     void noteLimitShowsTheWaringBoxOnRelease() {
-        // 300 notes straight through the editor's logic: quicker than 300 clicks.
-        PatternEditor& logic = editor->Logic();
+        // 300 notes straight through the grid's controller: quicker than 300 clicks.
+        PatternGridController& logic = editor->Controller();
         for (int row = 0; row < 15; ++row) {
             for (int i = 0; i < 20; ++i) {
                 logic.Press(MouseButton::Left, 107 + 15 * i, RowY(row), false);
@@ -169,9 +235,9 @@ private slots:
             }
         }
         program->dialogs.Clear();
-        QCOMPARE(editor->Logic().NoteCount(), 300);
+        QCOMPARE(editor->Document().NoteCount(), 300);
         Click(500, RowY(3));
-        QCOMPARE(editor->Logic().NoteCount(), 300);
+        QCOMPARE(editor->Document().NoteCount(), 300);
         QCOMPARE(program->dialogs.Messages(),
                  (std::vector<std::string>{std::string(msg::kPtnNoteLimit)}));
         QCOMPARE(program->dialogs.Details().back().caption, std::string("Waring"));
@@ -191,13 +257,13 @@ private slots:
             if (a->text().startsWith(QStringLiteral("Paste Line"))) paste = a;
         QVERIFY(paste);
         paste->trigger();
-        QCOMPARE(editor->Logic().Section().Track(5)->Count(), std::size_t{1});
+        QCOMPARE(editor->Document().Section().Track(5)->Count(), std::size_t{1});
         QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(editor->Logic().Section().Track(5)->Count(), std::size_t{0});
+        QCOMPARE(editor->Document().Section().Track(5)->Count(), std::size_t{0});
         QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(editor->Logic().Section().Track(5)->Count(), std::size_t{1});
+        QCOMPARE(editor->Document().Section().Track(5)->Count(), std::size_t{1});
         QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(editor->Logic().NoteCount(), 0);
+        QCOMPARE(editor->Document().NoteCount(), 0);
     }
 
     void doubleClickOpensNotePropertyAndOkAppliesIt() {
@@ -212,11 +278,11 @@ private slots:
         dialog->TickBox()->setValue(191);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QVERIFY(!dialog->isVisible());
-        const NotePtr note = editor->Logic().SelectedNote();
+        const NotePtr note = editor->Controller().SelectedNote();
         QVERIFY(note);
         QCOMPARE(int{note->Velocity()}, 40);
         QCOMPARE(note->Time(), 191u);
-        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(editor->Document().NoteCount(), 1);
     }
 
     // The dialog is modeless: OK reaches the note it was opened for after the selection moved,
@@ -226,10 +292,10 @@ private slots:
         QTest::mouseDClick(grid, Qt::LeftButton, {}, At(117, RowY(1)));
         NotePropertyDialog* dialog = editor->NoteDialog();
         QVERIFY(dialog->isVisible());
-        const NotePtr opened = editor->Logic().SelectedNote();
+        const NotePtr opened = editor->Controller().SelectedNote();
         QVERIFY(opened);
         Click(156, RowY(3));  // another note, now the selected one
-        const NotePtr other = editor->Logic().SelectedNote();
+        const NotePtr other = editor->Controller().SelectedNote();
         QVERIFY(other && other != opened);
         const int otherVelocity = other->Velocity();
         QAbstractButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -242,13 +308,13 @@ private slots:
         QTest::mouseDClick(grid, Qt::LeftButton, {}, At(157, RowY(3)));
         QVERIFY(dialog->isVisible());
         Click(157, RowY(3), Qt::RightButton);  // erases it
-        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(editor->Document().NoteCount(), 1);
         dialog->VelocityBox()->setValue(90);
         ok->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(program->dialogs.Messages(),
                  (std::vector<std::string>{std::string(msg::kNotePropertyNoteGone)}));
-        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(editor->Document().NoteCount(), 1);
         QCOMPARE(int{opened->Velocity()}, 12);
     }
 
@@ -299,7 +365,7 @@ private slots:
         editor->Open();
         QCOMPARE(editor->Player().State(), PlayState::kStopped);
         QCOMPARE(editor->PlayButton()->text(), QStringLiteral("Play"));
-        QCOMPARE(editor->Logic().Section().Track(2)->Count(), 1u);
+        QCOMPARE(editor->Document().Section().Track(2)->Count(), 1u);
     }
 
     void playOpensTheOutputAgainOnceTheModuleWasUnpluggedAndPluggedBack() {
@@ -362,7 +428,7 @@ private slots:
         QVERIFY(SavePattern(pattern, attributes, path).ok());
         editor->Edit(ToQt(path));
         QCOMPARE(editor->KitField()->value(), 120);
-        QCOMPARE(editor->Logic().Kit(), 120);
+        QCOMPARE(editor->Document().Kit(), 120);
         program->fake.ClearShorts();
         editor->TogglePlay();
         QTRY_VERIFY_WITH_TIMEOUT(!NoteOns(program->fake.Shorts()).empty(), 3000);
@@ -402,7 +468,7 @@ private slots:
         QCOMPARE(editor->NameField()->text(), QStringLiteral("Groove"));
         QCOMPARE(editor->KitField()->value(), 12);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
-        QCOMPARE(editor->Logic().NoteCount(), 1);
+        QCOMPARE(editor->Document().NoteCount(), 1);
 
         // A double click on the file in the page's list opens it the same way.
         editor->New();
@@ -414,22 +480,22 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(editor->NameField()->text(), QStringLiteral("Groove"));
-        QCOMPARE(editor->Logic().FilePath(), path);
+        QCOMPARE(editor->Document().FilePath(), path);
     }
 
     void aGestureWhoseReleaseWasTakenEndsAtTheNextMove() {
         // A message box coming up during a paint (the synth's first sound) takes the release:
         // the grid sees the press, then moves with no button held.
         QTest::mousePress(grid, Qt::LeftButton, {}, At(116, RowY(1)));
-        QVERIFY(editor->Logic().Dragging());
+        QVERIFY(editor->Controller().Dragging());
         for (int x : {140, 170, 200, 230}) {
             QMouseEvent move(QEvent::MouseMove, At(x, RowY(1)), grid->mapToGlobal(At(x, RowY(1))),
                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(grid, &move);
         }
-        QVERIFY(!editor->Logic().Dragging());
-        QCOMPARE(editor->Logic().Section().CountPadNotes(), 1);  // the press's note, no more
-        QVERIFY(editor->Logic().CanUndo());  // and the gesture is one step of the history
+        QVERIFY(!editor->Controller().Dragging());
+        QCOMPARE(editor->Document().Section().CountPadNotes(), 1);  // the press's note, no more
+        QVERIFY(editor->Document().CanUndo());  // and the gesture is one step of the history
         QTest::mouseRelease(grid, Qt::LeftButton, {}, At(230, RowY(1)));  // QTest's own state
     }
 
@@ -463,13 +529,13 @@ private slots:
         program->dialogs.AnswerFile(groove);
         TriggerMidiMenu(0);
 
-        const CPatternSection& b = editor->Logic().Pattern().Section(kMainB);
+        const CPatternSection& b = editor->Document().Pattern().Section(kMainB);
         QCOMPARE(b.CountPadNotes(), 4);
         QCOMPARE(b.Track(0)->Count(), 1u);
         QCOMPARE(b.Track(6)->Count(), 3u);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
-        QCOMPARE(editor->Logic().Attributes().length[kBFill], 2);
-        QCOMPARE(editor->Logic().Pattern().Section(kMainA).CountPadNotes(), 1);
+        QCOMPARE(editor->Document().Attributes().length[kBFill], 2);
+        QCOMPARE(editor->Document().Pattern().Section(kMainA).CountPadNotes(), 1);
         // The report, in one message.
         QCOMPARE(program->dialogs.Messages(),
                  (std::vector<std::string>{"Left out, no pad plays it: note 127 (G9), 1 time(s)\n"
@@ -507,7 +573,7 @@ private slots:
         QDropEvent drop(QPointF(200, 60), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(grid, &drop);
 
-        QCOMPARE(editor->Logic().Section().Track(1)->Count(), 2u);
+        QCOMPARE(editor->Document().Section().Track(1)->Count(), 2u);
         QCOMPARE(editor->LengthField()->text(), QStringLiteral("2"));
         QCOMPARE(editor->TempoDisplay()->Value(), 140);
         QCOMPARE(program->app().settings.tempo, 140u);
@@ -528,8 +594,8 @@ private slots:
             program->dialogs.Messages(),
             (std::vector<std::string>{"The total number of notes must be less than 300 - Main A",
                                       "This is an incorrect format file: broken.mid"}));
-        QCOMPARE(editor->Logic().NoteCount(), 1);
-        QCOMPARE(editor->Logic().Section().Track(3)->Count(), 1u);
+        QCOMPARE(editor->Document().NoteCount(), 1);
+        QCOMPARE(editor->Document().Section().Track(3)->Count(), 1u);
     }
 
     void exportMidiWritesTheShownSectionAsAMidiFile() {

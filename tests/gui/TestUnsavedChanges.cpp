@@ -51,7 +51,7 @@ const std::array<EditorCase, 4>& Editors() {
     static const std::array<EditorCase, 4> editors = {{
         {kPatternPage, "Ptn001.ptn", "Ptn002.ptn", "New",
          [](QWidget* e) { return static_cast<PatternEditorWidget*>(e)->NameField(); },
-         [](QWidget* e) { return static_cast<PatternEditorWidget*>(e)->Logic().FilePath(); },
+         [](QWidget* e) { return static_cast<PatternEditorWidget*>(e)->Document().FilePath(); },
          [](const std::string& path) {
              CPattern pattern;
              PatternAttributes attributes;
@@ -221,17 +221,17 @@ void TestUnsavedChanges::aDocumentWithoutAFileIsSavedAsAndACancelledOrRefusedSav
     auto* pattern = static_cast<PatternEditorWidget*>(widget);
 
     // An edit undone back to the clean point is no change.
-    pattern->Logic().SetLengthText("9");
+    pattern->Document().SetLengthText("9");
     p.dialogs.AnswerSaveChanges(SaveChoice::Discard);
     pattern->New();
     QCOMPARE(p.dialogs.SaveQuestions().size(), std::size_t{1});
     p.dialogs.Clear();
-    pattern->Logic().Undo();
+    pattern->Document().Undo();
     pattern->New();
     QCOMPARE(p.dialogs.SaveQuestions(), std::vector<std::string>{});
 
     // A new pattern has no file: Save asks for one, as Save does; a cancelled dialog keeps it.
-    QVERIFY(pattern->Logic().FilePath().empty());
+    QVERIFY(pattern->Document().FilePath().empty());
     Type(pattern->NameField(), QStringLiteral("Fresh"));
     p.dialogs.AnswerSaveChanges(SaveChoice::Save);
     p.dialogs.AnswerFile(std::nullopt);

@@ -2,17 +2,21 @@
 // smallest size and at 1280x720, and the split between lists and editor kept from one run to
 // the next. CMake runs it at QT_SCALE_FACTOR 1 and 2.
 
+#include <QAbstractButton>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 #include "BackupPageWidget.h"
 #include "DeviceFilePageWidget.h"
 #include "FileListView.h"
 #include "GuiTestProgram.h"
 #include "PageView.h"
+#include "PatternEditorWidget.h"
+#include "PatternGridWidget.h"
 #include "common/FileIo.h"
 
 using namespace veldo;
@@ -57,6 +61,7 @@ private slots:
     void minimumSizeFitsTheSmallestScreen();
     void listsAndEditorOfEveryPageAreReachableAtTheSmallestSize();
     void nothingIsCutOffAt1280x720();
+    void thePatternGridHasOneHorizontalScrollBarAtTheSmallestSize();
     void theSplitBetweenListsAndEditorIsRemembered();
 };
 
@@ -124,6 +129,32 @@ void TestWindowFit::nothingIsCutOffAt1280x720() {
         QVERIFY(!page->EditorScroll()->horizontalScrollBar()->isVisible());
         QVERIFY(page->geometry().right() < p.window->centralWidget()->width());
     }
+}
+
+// The grid scrolls its beats with its own bar; the page's scroll area adds no second bar under
+// it, however narrow the window (the editor's rows give way instead).
+void TestWindowFit::thePatternGridHasOneHorizontalScrollBarAtTheSmallestSize() {
+    GuiProgram p;
+    ShowAt(p, kSmallest);
+    QTRY_COMPARE(p.window->size(), kSmallest);
+    p.window->SelectPage(kPatternPage);
+    DeviceFilePageWidget* page = DevicePage(p, kPatternPage);
+    auto* editor = qobject_cast<PatternEditorWidget*>(page->Editor());
+    QVERIFY(editor);
+    QTRY_VERIFY(Reachable(editor->Grid()));
+    const auto shownHorizontalBars = [&] {
+        int shown = 0;
+        for (const QScrollBar* bar : page->EditorScroll()->findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Horizontal && bar->isVisible()) ++shown;
+        return shown;
+    };
+    QTRY_COMPARE(shownHorizontalBars(), 1);
+    QVERIFY(!page->EditorScroll()->horizontalScrollBar()->isVisible());
+    QVERIFY(editor->minimumSizeHint().width() <= page->EditorScroll()->viewport()->width());
+    // The play button stays in reach: on its row, or behind the row's extension button.
+    QAbstractButton* play = editor->PlayButton();
+    QVERIFY(Reachable(play) || Reachable(play->parentWidget()->findChild<QToolButton*>(
+                                   QStringLiteral("qt_toolbar_ext_button"))));
 }
 
 void TestWindowFit::theSplitBetweenListsAndEditorIsRemembered() {

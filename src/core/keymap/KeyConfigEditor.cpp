@@ -46,6 +46,7 @@ bool KeyConfigEditor::Default() {
     const std::string& path = factoryFile_;
     if (!PathExists(path)) {
         SetCurrentPath(path, SettingWrite::AtExit);
+        Push(kKeyConfigChangeFile);
         return false;
     }
     // The factory file is trusted without the mark test of Open and Edit.
@@ -91,6 +92,7 @@ bool KeyConfigEditor::WriteFile(KeyMapping mapping, const std::string& path) {
     SetCurrentPath(path, SettingWrite::AtOnce);
     ReloadIfExists(path);
     if (saved) clean_ = shown;
+    Push(kKeyConfigChangeFile);
     return saved.ok();
 }
 
@@ -123,25 +125,34 @@ bool KeyConfigEditor::Write() {
     KeyConfigRow& row = rows_[static_cast<std::size_t>(selection_.front())];
     row.outNote = midiNote_;
     row.key = midiNote_.empty() ? std::string() : NoteName(note);
+    Push(kKeyConfigChangeRows);
     return true;
 }
 
 void KeyConfigEditor::SetSelection(std::vector<int> rows) {
     rows = Normalised(std::move(rows), rows_.size());
+    if (rows == selection_) return;
     for (int r : rows) {
         if (std::binary_search(selection_.begin(), selection_.end(), r)) continue;
         const std::string& outNote = rows_[static_cast<std::size_t>(r)].outNote;
         if (!outNote.empty()) midiNote_ = outNote;
     }
     selection_ = std::move(rows);
+    Push(kKeyConfigChangeSelection | kKeyConfigChangeFields);
 }
 
 void KeyConfigEditor::SetMidiNoteText(std::string_view text) {
-    midiNote_ = Cut(text, kMidiNoteLimit);
+    std::string cut = Cut(text, kMidiNoteLimit);
+    if (cut == midiNote_) return;
+    midiNote_ = std::move(cut);
+    Push(kKeyConfigChangeFields);
 }
 
 void KeyConfigEditor::SetConfigureNameText(std::string_view text) {
-    configureName_ = Cut(text, kConfigureNameLimit);
+    std::string cut = Cut(text, kConfigureNameLimit);
+    if (cut == configureName_) return;
+    configureName_ = std::move(cut);
+    Push(kKeyConfigChangeFields);
 }
 
 KeyMapping KeyConfigEditor::Mapping() const {
@@ -165,6 +176,8 @@ Status KeyConfigEditor::LoadFile(const std::string& path, Report report) {
     for (KeyMapRow& row : read.rows) row.outNote.reset();
     if (Status s = LoadKeyMapping(path, read); !s) {
         if (report == Report::Messages) Show(s.message());
+        // The current path moved on all the same.
+        Push(kKeyConfigChangeFile);
         return s;
     }
 
@@ -179,6 +192,7 @@ Status KeyConfigEditor::LoadFile(const std::string& path, Report report) {
     selection_.clear();
     SetSelection({0});
     clean_ = Mapping();
+    Push(kKeyConfigChangeAll);
     return Status::Ok();
 }
 

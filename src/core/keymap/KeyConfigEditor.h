@@ -4,14 +4,17 @@
 // row selection and the page's Edit do. The mapping the page shows is also the program's
 // configure file for playing: every load and save hands its path to the application through
 // ConfigureFileHooks, which keeps the ConfigureFile setting and the playback note table in step.
+// The views redraw what the editor pushes as changed (KeyConfigChange bits), whoever changed it.
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/ChangeSet.h"
 #include "common/Status.h"
 #include "common/UserDialogs.h"
 #include "keymap/KeyMapping.h"
@@ -35,6 +38,15 @@ struct ConfigureFileHooks {
     std::function<void(const std::string& path)> reloadNoteTable;
 };
 
+// What changed, for the views to redraw: a mask of these bits.
+enum KeyConfigChange : unsigned {
+    kKeyConfigChangeRows = 1u << 0,       // Out Note and Key cells
+    kKeyConfigChangeSelection = 1u << 1,  // the selected rows
+    kKeyConfigChangeFields = 1u << 2,     // Midi Note and Configure Name
+    kKeyConfigChangeFile = 1u << 3,       // the current file and its label, the clean point
+};
+inline constexpr unsigned kKeyConfigChangeAll = (1u << 4) - 1;
+
 struct KeyConfigRow {
     std::string no;       // 1-based
     std::string pad;      // the trigger's name
@@ -50,6 +62,11 @@ public:
     KeyConfigEditor(UserDialogs& dialogs, std::string factoryFile, ConfigureFileHooks hooks = {});
     KeyConfigEditor(const KeyConfigEditor&) = delete;
     KeyConfigEditor& operator=(const KeyConfigEditor&) = delete;
+
+    // Pushes the mask of what changed after each change, on the caller's thread.
+    [[nodiscard]] ChangeNotifier::Subscription Subscribe(ChangeNotifier::Listener listener) {
+        return notifier_.Subscribe(std::move(listener));
+    }
 
     // The end of page creation: the file the ConfigureFile setting names is loaded as Default
     // loads the factory file (the hooks hear of it as on every load). A file that does not
@@ -128,12 +145,14 @@ private:
     void SetCurrentPath(const std::string& path, SettingWrite write);
     void ReloadIfExists(const std::string& path);
     void Show(std::string_view message);
+    void Push(unsigned changes) { notifier_.Push({changes}); }
     // The tests of Save before it asks for a file: the mapping as it would be written.
     std::optional<KeyMapping> CheckForSave();
     // Writes `mapping` to `path`, which becomes the current file; clean when it was written.
     bool WriteFile(KeyMapping mapping, const std::string& path);
 
     UserDialogs& dialogs_;
+    ChangeNotifier notifier_;
     std::string factoryFile_;
     ConfigureFileHooks hooks_;
 

@@ -53,6 +53,7 @@ void KitEditor::New() {
     TextRef(KitField::KitVolume) = std::to_string(kit_.volume);
     filePath_.clear();
     MarkClean();
+    Push(kKitChangeAll);
 }
 
 bool KitEditor::Open() {
@@ -70,6 +71,7 @@ bool KitEditor::Edit(const std::string& path) {
     TakeLoadedKit(std::move(loaded), path);
     selection_ = {0};
     shownRow_ = 0;
+    Push(kKitChangeSelection | kKitChangeShownPad);
     return true;
 }
 
@@ -117,6 +119,7 @@ bool KitEditor::WriteFile(Kit written, const std::string& path) {
     TextRef(KitField::FileName) = FileNameOf(path);
     filePath_ = path;
     MarkClean();
+    Push(kKitChangeFields);
     return true;
 }
 
@@ -168,11 +171,13 @@ bool KitEditor::Modify() {
 
     kit_.pads[static_cast<std::size_t>(row)] = StoredPad(values);
     rows_[static_cast<std::size_t>(row)].instrument = Trim(Text(KitField::VoiceId));
+    Push(kKitChangeRows);
     return true;
 }
 
 void KitEditor::PressRepeat(RepeatButton button) {
     TextRef(KitField::Repeat) = button == RepeatButton::On ? "0" : "1";
+    Push(kKitChangeFields);
 }
 
 void KitEditor::PressExclusive(ExclusiveButton button) {
@@ -187,13 +192,16 @@ void KitEditor::PressExclusive(ExclusiveButton button) {
             TextRef(KitField::Exclusive) = "2";
             break;
     }
+    Push(kKitChangeFields);
 }
 
 void KitEditor::SetSelection(std::vector<int> rows) {
     std::erase_if(rows, [](int r) { return r < 0 || r >= kRowCount; });
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows == selection_) return;
     selection_ = std::move(rows);
+    Push(kKitChangeSelection);
 }
 
 void KitEditor::ClickRow(int row) { ShowPad(row); }
@@ -201,19 +209,20 @@ void KitEditor::ClickRow(int row) { ShowPad(row); }
 void KitEditor::ShowCurrentRow(int row) {
     if (row < 0 || row >= kRowCount || row == shownRow_) return;
     FillPadFields(row);
+    Push(kKitChangeFields | kKitChangeShownPad);
 }
 
+// The arrows step from the row the fields show, which is the list's current row; the first
+// selected row may be another (after Open, a Ctrl- or Shift-click).
 int KitEditor::ArrowUp() {
-    const int from = selection_.empty() ? shownRow_ : selection_.front();
-    const int to = std::clamp(from - 1, 0, kRowCount - 1);
+    const int to = std::clamp(shownRow_ - 1, 0, kRowCount - 1);
     selection_.clear();
     ShowPad(to);
     return to;
 }
 
 int KitEditor::ArrowDown() {
-    const int from = selection_.empty() ? shownRow_ : selection_.front();
-    const int to = std::clamp(from + 1, 0, kRowCount - 1);
+    const int to = std::clamp(shownRow_ + 1, 0, kRowCount - 1);
     selection_.clear();
     ShowPad(to);
     return to;
@@ -221,16 +230,19 @@ int KitEditor::ArrowDown() {
 
 void KitEditor::ShowPad(int row) {
     FillPadFields(row);
-    if (row < 0 || row >= kRowCount) return;
-    if (!std::binary_search(selection_.begin(), selection_.end(), row)) {
+    if (row >= 0 && row < kRowCount &&
+        !std::binary_search(selection_.begin(), selection_.end(), row)) {
         selection_.insert(std::upper_bound(selection_.begin(), selection_.end(), row), row);
     }
+    Push(kKitChangeFields | kKitChangeShownPad | kKitChangeSelection);
 }
 
 void KitEditor::SetText(KitField field, std::string_view text) {
     const std::size_t limit = KitFieldLimit(field);
     if (limit > 0 && text.size() > limit) text = text.substr(0, limit);
+    if (Text(field) == text) return;
     TextRef(field) = std::string(text);
+    Push(kKitChangeFields);
 }
 
 RepeatButton KitEditor::LitRepeat() const {
@@ -271,6 +283,7 @@ void KitEditor::TakeLoadedKit(Kit kit, const std::string& path) {
     FillInstruments();
     FillPadFields(0);
     MarkClean();
+    Push(kKitChangeFields | kKitChangeRows | kKitChangeShownPad);
 }
 
 bool KitEditor::LoadFrom(const std::string& path, Kit& into) {

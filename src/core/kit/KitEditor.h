@@ -2,15 +2,18 @@
 // The logic of the Kit page's editor: the kit being edited, the texts its fields show, the pad
 // list and its selection, and what New, Open, Edit, Save As, Modify, the Repeat and Exclusive
 // buttons and the pad list's clicks and arrow keys do. The widget forwards every field text and
-// click and draws what this class answers; messages and file dialogs go through UserDialogs.
+// click and redraws what this class pushes as changed (KitChange bits), whoever changed it;
+// messages and file dialogs go through UserDialogs.
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/ChangeSet.h"
 #include "common/UserDialogs.h"
 #include "kit/Kit.h"
 
@@ -61,6 +64,15 @@ enum class RepeatButton { Off, On };
 // The Exclusive buttons: "OFF" sets "0", "Group1" "1", "Group2" "2".
 enum class ExclusiveButton { Off, Group1, Group2 };
 
+// What changed, for the views to redraw: a mask of these bits.
+enum KitChange : unsigned {
+    kKitChangeFields = 1u << 0,     // field texts and the lit Repeat and Exclusive buttons
+    kKitChangeRows = 1u << 1,       // the pad list's Instrument cells
+    kKitChangeSelection = 1u << 2,  // the selected rows
+    kKitChangeShownPad = 1u << 3,   // the row whose pad the fields show (the current row)
+};
+inline constexpr unsigned kKitChangeAll = (1u << 4) - 1;
+
 struct KitPadRow {
     std::string pad;         // the trigger's name
     std::string instrument;  // the pad's voice ID; empty for a trigger the kit has no pad for
@@ -73,6 +85,11 @@ public:
     explicit KitEditor(UserDialogs& dialogs);
     KitEditor(const KitEditor&) = delete;
     KitEditor& operator=(const KitEditor&) = delete;
+
+    // Pushes the mask of what changed after each change, on the caller's thread.
+    [[nodiscard]] ChangeNotifier::Subscription Subscribe(ChangeNotifier::Listener listener) {
+        return notifier_.Subscribe(std::move(listener));
+    }
 
     // ---- Buttons. Those answering bool answer whether the kit or the file changed.
 
@@ -116,9 +133,10 @@ public:
     void SetSelection(std::vector<int> rows);
     // A click on a row: its pad's values are shown and the row joins the selection.
     void ClickRow(int row);
-    // The Up and Down arrows: the row above or below the first selected one (the shown row
-    // when none is selected), stopping at the first and last row, becomes the only selected
-    // row and its pad is shown. Answers that row, for the widget to scroll into view.
+    // The Up and Down arrows: the row above or below the shown row (the list's current row,
+    // whose pad the fields and the pad box's title show, wherever the selection is), stopping
+    // at the first and last row, becomes the only selected row and its pad is shown. Answers
+    // that row, for the widget to scroll into view.
     int ArrowUp();
     int ArrowDown();
     // Shows a row's pad in the fields and selects the row; a row without a pad shows a single
@@ -162,8 +180,10 @@ private:
     // Writes `written` to `path` and makes it the kit being edited; marks it clean.
     bool WriteFile(Kit written, const std::string& path);
     void MarkClean();
+    void Push(unsigned changes) { notifier_.Push({changes}); }
 
     UserDialogs& dialogs_;
+    ChangeNotifier notifier_;
     Kit kit_;
     // The pads and the trimmed Kit Name and Kit Volume when the kit was last opened or saved.
     std::vector<KitPad> cleanPads_;

@@ -1,7 +1,7 @@
 #pragma once
-// One drum hit of a pattern section. Notes are shared: a track, the editor's selection and the
+// One drum hit of a pattern section. Notes are shared: a track, the grid's selection and the
 // lists that the editor and the players collect may all hold the same note, which lives while
-// any of them keeps it.
+// any of them keeps it. Which note is selected is the grid controller's to know, not the note's.
 
 #include <cstdint>
 #include <memory>
@@ -17,10 +17,6 @@ public:
     explicit CNote(std::uint32_t time, std::uint8_t velocity = kDefaultVelocity)
         : time_(time), velocity_(velocity) {}
 
-    // Set while the note is the editor's selected note; drawn highlighted.
-    bool Selected() const { return selected_; }
-    void SetSelected(bool selected) { selected_ = selected; }
-
     // 0 to 127 for notes made by the editor; a file may carry up to 255 and it is kept as read.
     std::uint8_t Velocity() const { return velocity_; }
     void SetVelocity(std::uint8_t velocity) { velocity_ = velocity; }
@@ -35,7 +31,6 @@ public:
     std::uint32_t TickInBeat() const { return time_ % kTicksPerBeat; }
 
 private:
-    bool selected_ = false;
     std::uint32_t time_;
     std::uint8_t velocity_;
 };

@@ -213,8 +213,9 @@ void SongEditor::ChooseKind(StepKind kind) {
 }
 
 void SongEditor::SetText(SongField field, std::string_view text) {
-    if (field == SongField::FileName) return;
+    if (field == SongField::FileName || Text(field) == text) return;
     TextRef(field) = std::string(text);
+    Changed(kSongChangeFields);
 }
 
 void SongEditor::SetEditable(bool editable) {
@@ -245,8 +246,6 @@ void SongEditor::RebuildRows() {
 
 void SongEditor::Show(std::string_view message) { dialogs_.ShowMessage(message); }
 
-void SongEditor::Changed(unsigned what) {
-    if (onChanged_) onChanged_(what);
-}
+void SongEditor::Changed(unsigned what) { notifier_.Push({what}); }
 
 }  // namespace veldo

@@ -8,12 +8,13 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/ChangeSet.h"
 #include "common/UserDialogs.h"
 #include "song/Song.h"
 #include "song/StepTexts.h"
@@ -34,7 +35,7 @@ enum class SongField {
 };
 inline constexpr std::size_t kSongFieldCount = 4;
 
-// What changed, for the widget to redraw: a mask of these bits.
+// What changed, for the views to redraw: a mask of these bits.
 enum SongChange : unsigned {
     kSongChangeFields = 1u << 0,     // field texts, the kind, the fill field's enabled state
     kSongChangeRows = 1u << 1,       // the step list's rows
@@ -52,8 +53,11 @@ public:
     SongEditor(const SongEditor&) = delete;
     SongEditor& operator=(const SongEditor&) = delete;
 
-    // Called with the mask of what changed after each change; on the caller's thread.
-    void SetOnChanged(std::function<void(unsigned)> listener) { onChanged_ = std::move(listener); }
+    // Pushes the mask of what changed (SongChange bits) after each change, on the caller's
+    // thread.
+    [[nodiscard]] ChangeNotifier::Subscription Subscribe(ChangeNotifier::Listener listener) {
+        return notifier_.Subscribe(std::move(listener));
+    }
 
     // ---- Commands. Those answering bool answer whether the song or the file changed.
 
@@ -149,7 +153,7 @@ private:
     void MarkClean();
 
     UserDialogs& dialogs_;
-    std::function<void(unsigned)> onChanged_;
+    ChangeNotifier notifier_;
     Song song_;
     std::array<std::string, kSongFieldCount> texts_;
     StepKind kind_ = StepKind::kMainA;

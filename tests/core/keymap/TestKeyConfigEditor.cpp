@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,43 @@ TEST_F(KeyConfigEditorTest, FieldTextsAreCutToTheirInputLimits) {
     EXPECT_EQ(editor.MidiNoteText(), "127");
     editor.SetConfigureNameText("ABCDEFGHIJ");
     EXPECT_EQ(editor.ConfigureNameText(), "ABCDEFGH");
+}
+
+// The views learn of every change from what the editor pushes, whoever made it: typing a field,
+// a selection, Write, a load and a save each push what a view redraws; the same text again
+// pushes nothing.
+TEST_F(KeyConfigEditorTest, EveryEditAndLoadPushesWhatTheViewsRedraw) {
+    const std::string map = WriteMap("Config002.map", SampleMapping());
+    unsigned changed = 0;
+    const auto subscription = editor.Subscribe([&](ChangeSet changes) { changed |= changes.bits; });
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        unsigned pushed;  // at least these bits
+    };
+    const Case cases[] = {
+        {"selection", [&] { editor.SetSelection({2}); },
+         kKeyConfigChangeSelection | kKeyConfigChangeFields},
+        {"midi note", [&] { editor.SetMidiNoteText("61"); }, kKeyConfigChangeFields},
+        {"write", [&] { ASSERT_TRUE(editor.Write()); }, kKeyConfigChangeRows},
+        {"name", [&] { editor.SetConfigureNameText("Stage"); }, kKeyConfigChangeFields},
+        {"load", [&] { ASSERT_TRUE(editor.Edit(map)); }, kKeyConfigChangeAll},
+        {"save",
+         [&] {
+             dialogs.AnswerFile(dir.file("Config003.map"));
+             ASSERT_TRUE(editor.Save());
+         },
+         kKeyConfigChangeFile},
+    };
+    for (const Case& c : cases) {
+        changed = 0;
+        c.action();
+        EXPECT_EQ(changed & c.pushed, c.pushed) << c.what;
+    }
+    changed = 0;
+    editor.SetMidiNoteText(editor.MidiNoteText());
+    editor.SetSelection(editor.Selection());
+    EXPECT_EQ(changed, 0u) << "no change, nothing pushed";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,15 +331,38 @@ TEST_F(KitEditorTest, TheArrowsMoveOneRowAndStopAtTheEnds) {
     EXPECT_EQ(editor.ArrowDown(), 1);
     EXPECT_EQ(editor.Text(KitField::Reverb), "6");  // Pad 2's reverb
 
+    // As a click on row 9 leaves it: selected and current.
     editor.SetSelection({9, 12});
+    editor.ShowCurrentRow(9);
     EXPECT_EQ(editor.ArrowUp(), 8);
     EXPECT_EQ(editor.Selection(), std::vector<int>{8});
     EXPECT_EQ(editor.ShownRow(), 8);
 
     editor.SetSelection({14});
+    editor.ShowCurrentRow(14);
     EXPECT_EQ(editor.ArrowDown(), 14);
     EXPECT_EQ(editor.Selection(), std::vector<int>{14});
     EXPECT_EQ(editor.Text(KitField::Exclusive), "1");  // Pad 12 SPL
+}
+
+// The arrows step from the row the fields and the "Pad N" title show (the list's current row),
+// not from the first selected row: after a Ctrl-click, and after Open (Pad 1 shown, the
+// selection kept).
+TEST_F(KitEditorTest, TheArrowsStepFromTheShownRowNotTheFirstSelected) {
+    editor.SetSelection({2, 9});
+    editor.ShowCurrentRow(9);  // Ctrl-click on row 9
+    EXPECT_EQ(editor.ArrowDown(), 10);
+    EXPECT_EQ(editor.Selection(), std::vector<int>{10});
+    EXPECT_EQ(editor.ShownRow(), 10);
+
+    editor.SetSelection({4, 6});
+    editor.ShowCurrentRow(0);  // what Open shows
+    EXPECT_EQ(editor.ArrowDown(), 1);
+    EXPECT_EQ(editor.ShownRow(), 1);
+    editor.SetSelection({5, 7});
+    editor.ShowCurrentRow(7);
+    EXPECT_EQ(editor.ArrowUp(), 6);
+    EXPECT_EQ(editor.Selection(), std::vector<int>{6});
 }
 
 TEST_F(KitEditorTest, SaveAsTestsTheNameThenTheKitVolume) {
@@ -530,6 +554,47 @@ TEST_F(KitEditorTest, FieldTextsAreCutToTheirInputLimits) {
     EXPECT_EQ(editor.Text(KitField::Pan), "-1");
     editor.SetText(KitField::Decay, "-0005");
     EXPECT_EQ(editor.Text(KitField::Decay), "-0005");
+}
+
+// The views learn of every change from what the editor pushes, whoever made it: typing a field,
+// a click, the arrows, Modify, a load and New each push what a view redraws; the same text
+// again pushes nothing.
+TEST_F(KitEditorTest, EveryEditAndLoadPushesWhatTheViewsRedraw) {
+    const std::string kit = WriteKit("Kit060.kit", SampleKit());
+    unsigned heard = 0;
+    const auto subscription = editor.Subscribe([&](ChangeSet changes) { heard |= changes.bits; });
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        unsigned pushed;  // at least these bits
+    };
+    const Case cases[] = {
+        {"click", [&] { editor.ClickRow(3); },
+         kKitChangeFields | kKitChangeShownPad | kKitChangeSelection},
+        {"typing", [&] { editor.SetText(KitField::Volume, "9"); }, kKitChangeFields},
+        {"modify", [&] { ASSERT_TRUE(editor.Modify()); }, kKitChangeRows},
+        {"button", [&] { editor.PressRepeat(RepeatButton::On); }, kKitChangeFields},
+        {"selection",
+         [&] {
+             editor.SetSelection({1, 2});
+         },
+         kKitChangeSelection},
+        {"current row", [&] { editor.ShowCurrentRow(2); }, kKitChangeFields | kKitChangeShownPad},
+        {"arrow", [&] { editor.ArrowDown(); },
+         kKitChangeFields | kKitChangeShownPad | kKitChangeSelection},
+        {"load", [&] { ASSERT_TRUE(editor.Edit(kit)); },
+         kKitChangeFields | kKitChangeRows | kKitChangeShownPad | kKitChangeSelection},
+        {"new", [&] { editor.New(); }, kKitChangeAll},
+    };
+    for (const Case& c : cases) {
+        heard = 0;
+        c.action();
+        EXPECT_EQ(heard & c.pushed, c.pushed) << c.what;
+    }
+    heard = 0;
+    editor.SetText(KitField::KitName, editor.Text(KitField::KitName));
+    editor.SetSelection(editor.Selection());
+    EXPECT_EQ(heard, 0u) << "no change, nothing pushed";
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ void AddAll(CTrack& track, const std::vector<NotePtr>& notes) {
     for (const auto& n : notes) track.Add(n->BeatIndex(), n);
 }
 
-TEST(CNote, StartsUnselectedAtVelocity100) {
+TEST(CNote, StartsAtVelocity100) {
     const CNote note(385);
-    EXPECT_FALSE(note.Selected());
     EXPECT_EQ(note.Velocity(), 100);
     EXPECT_EQ(note.Time(), 385u);
     EXPECT_EQ(note.BeatIndex(), 2);

@@ -37,7 +37,6 @@ std::vector<Hit> Hits(const CPattern& pattern, int section, int track) {
     std::vector<Hit> hits;
     for (const auto& [beat, note] : pattern.Section(section).Track(track)->Notes()) {
         EXPECT_EQ(beat, note->BeatIndex());
-        EXPECT_FALSE(note->Selected());
         hits.push_back({note->Time(), note->Velocity()});
     }
     return hits;

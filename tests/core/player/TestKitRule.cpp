@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "common/Bytes.h"
 #include "common/FileIo.h"
-#include "pattern/PatternEditor.h"
+#include "pattern/PatternDocument.h"
 #include "pattern/PatternFile.h"
 #include "player/PatternSchedule.h"
 
@@ -32,7 +32,7 @@ TEST(KitRule, AFilesKitIsShownSavedAndPlayedAsTheSameValue) {
         test::RawPattern raw;
         raw.kitIndex = c.field;
         test::ScriptedDialogs dialogs;
-        PatternEditor editor(dialogs);
+        PatternDocument editor(dialogs);
         ASSERT_TRUE(editor.Edit(dir.write("Ptn001.ptn", test::Build(raw)), NoteTable{}));
         EXPECT_EQ(editor.Kit(), c.shown);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -371,7 +372,8 @@ TEST_F(SongEditorTest, TheFolderButtonAsksForAFolderFromTheCurrentOne) {
 
 TEST_F(SongEditorTest, TheListenerHearsWhatChanged) {
     std::vector<unsigned> heard;
-    editor.SetOnChanged([&](unsigned what) { heard.push_back(what); });
+    const auto subscription =
+        editor.Subscribe([&](ChangeSet changes) { heard.push_back(changes.bits); });
     ASSERT_TRUE(AddStep("1", K::kMainA));
     editor.SetEditable(false);
     editor.SetEditable(false);  // no change, nothing heard
@@ -380,6 +382,40 @@ TEST_F(SongEditorTest, TheListenerHearsWhatChanged) {
     EXPECT_EQ(heard,
               (std::vector<unsigned>{kSongChangeFields, kSongChangeRows | kSongChangeSelection,
                                      kSongChangeEditable}));
+}
+
+// The views learn of every change from what the editor pushes, whoever made it: typing a field,
+// an edit of the list, a load and New each push what a view redraws.
+TEST_F(SongEditorTest, EveryEditAndLoadPushesWhatTheViewsRedraw) {
+    ASSERT_TRUE(AppendStep("1", K::kMainA));
+    editor.SetText(SongField::SongName, "Tune");
+    dialogs.AnswerFile(dir.file("a.song"));
+    ASSERT_TRUE(editor.SaveAs());
+    unsigned heard = 0;
+    const auto subscription = editor.Subscribe([&](ChangeSet changes) { heard |= changes.bits; });
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        unsigned pushed;  // at least these bits
+    };
+    const Case cases[] = {
+        {"song name", [&] { editor.SetText(SongField::SongName, "Other"); }, kSongChangeFields},
+        {"pattern number", [&] { editor.SetText(SongField::PatternNo, "2"); }, kSongChangeFields},
+        {"add", [&] { ASSERT_TRUE(editor.Add()); }, kSongChangeRows | kSongChangeSelection},
+        {"delete", [&] { ASSERT_TRUE(editor.Delete()); }, kSongChangeRows | kSongChangeSelection},
+        {"load", [&] { ASSERT_TRUE(editor.OpenPath(dir.file("a.song"))); },
+         kSongChangeFields | kSongChangeRows},
+        {"new", [&] { editor.New(); },
+         kSongChangeFields | kSongChangeRows | kSongChangeSelection | kSongChangeEditable},
+    };
+    for (const Case& c : cases) {
+        heard = 0;
+        c.action();
+        EXPECT_EQ(heard & c.pushed, c.pushed) << c.what;
+    }
+    heard = 0;
+    editor.SetText(SongField::PatternNo, editor.Text(SongField::PatternNo));
+    EXPECT_EQ(heard, 0u) << "the same text again is no change";
 }
 
 }  // namespace
