@@ -23,6 +23,9 @@ std::string AsFolder(std::string folder) {
     return folder;
 }
 
+// How much of a received file is gathered before it is written.
+constexpr std::size_t kGatheredWrite = 4096;
+
 // The four kinds the module may ask for, in the order of SetServedFolders.
 constexpr std::string_view kServedExtensions[4] = {".kit", ".ptn", ".song", ".map"};
 
@@ -326,21 +329,40 @@ void FileDumpSession::Perform(Output out) {
     }
 }
 
-// Each action belongs to one reception; one of an earlier reception touches nothing.
+// Each action belongs to one reception; one of an earlier reception touches nothing. Packets are
+// gathered and written a few kilobytes at a time (a system call for each 112 bytes was most of
+// what a packet cost us); a write that fails is reported with the packet or EOF that made it.
 bool FileDumpSession::CarryOut(const FileDumpProtocol::FileAction& action) {
     using Kind = FileDumpProtocol::FileAction::Kind;
+    const auto writeGathered = [this] {
+        const bool written = gathered_.empty() || receiveFile_.Append(gathered_);
+        gathered_.clear();
+        return written;
+    };
+    const bool current = action.reception == fileReception_;
     switch (action.kind) {
         case Kind::Create:
             // The file goes to a temporary file beside the target; one still in progress is
             // dropped.
             fileReception_ = action.reception;
+            gathered_.clear();
             return receiveFile_.Create(action.path);
         case Kind::Append:
-            return action.reception == fileReception_ && receiveFile_.Append(action.data);
+            if (!current || !receiveFile_.IsOpen()) return false;
+            gathered_.insert(gathered_.end(), action.data.begin(), action.data.end());
+            return gathered_.size() < kGatheredWrite || writeGathered();
         case Kind::Commit:
-            return action.reception == fileReception_ && receiveFile_.Commit();
+            if (!current) return false;
+            if (!writeGathered()) {
+                receiveFile_.Discard();
+                return false;
+            }
+            return receiveFile_.Commit();
         case Kind::Abandon:
-            if (action.reception == fileReception_) receiveFile_.Discard();
+            if (current) {
+                gathered_.clear();
+                receiveFile_.Discard();
+            }
             return true;
     }
     return false;

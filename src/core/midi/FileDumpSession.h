@@ -167,6 +167,7 @@ private:
     // Taken before mutex_ where both are held.
     std::mutex fileMutex_;
     AtomicFile receiveFile_;
+    Bytes gathered_;  // received, not yet written
     std::uint32_t fileReception_ = 0;
 
     // Everything below is shared between the receive thread, the worker and the caller.

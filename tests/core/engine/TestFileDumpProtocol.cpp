@@ -146,6 +146,9 @@ Step NoteCancel() {
 Step FailCreate() {
     return [](Rig& r) { r.createOk = false; };
 }
+Step FailAppend() {
+    return [](Rig& r) { r.appendOk = false; };
+}
 Step FailCommit() {
     return [](Rig& r) { r.commitOk = false; };
 }
@@ -353,6 +356,11 @@ std::vector<Case> Cases() {
          S{"create /up/Kit001.kit", "abandon", "CANCEL",
            "plain: " + std::string(msg::kCreateFileFailed) + "/up/Kit001.kit",
            Warning(msg::kOpenReceiveFileFailed), "ended failed"},
+         Phase::Discarding},
+        {"upload: a write that fails ends it with CANCEL",
+         {BeginRequest(), Receive({ModuleHeader("Kit000", 300)}), FailAppend()},
+         {Receive({Packet(0)}), Receive({Packet(1)})},
+         S{"append 112", "abandon", "CANCEL", Warning(msg::kWriteUploadedFailed), "ended failed"},
          Phase::Discarding},
         {"upload: after a failed one the module's next header is a push",
          {BackupTo(), BeginRequest(), Receive({ModuleCancel()})},
