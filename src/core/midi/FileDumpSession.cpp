@@ -17,6 +17,11 @@ namespace {
 // True on the worker thread that serves the module's requests (it only ever does that).
 thread_local bool tServingModule = false;
 
+// While this thread is inside a send: what it is asked to send meanwhile (a backend that hands
+// the answer to our handler from inside the send, whose answer makes us send again) goes out
+// after it, in order, instead of into a port that is still sending.
+thread_local std::vector<Bytes>* tSendsAfter = nullptr;
+
 // Folder strings end in '/' so that names are appended directly; an empty one stays empty.
 std::string AsFolder(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -558,7 +563,19 @@ void FileDumpSession::ServeLoop() {
 
 void FileDumpSession::SendMessage(const Bytes& message) {
     // A message that does not go out is treated like one that gets no answer.
-    if (!message.empty()) port_.SendLong(message);
+    if (message.empty()) return;
+    if (tSendsAfter) {
+        tSendsAfter->push_back(message);
+        return;
+    }
+    std::vector<Bytes> after;
+    tSendsAfter = &after;
+    port_.SendLong(message);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const Bytes next = std::move(after[i]);
+        port_.SendLong(next);
+    }
+    tSendsAfter = nullptr;
 }
 
 void FileDumpSession::Warn(std::string_view text) {

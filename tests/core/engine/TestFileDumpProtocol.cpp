@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -483,6 +485,9 @@ std::vector<Case> Cases() {
     };
 }
 
+// A failing row is named by its text.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ProtocolTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProtocolTable, AnswersAndEndsInItsPhase) {
@@ -546,6 +551,118 @@ TEST(ProtocolFiles, AResultForAnEarlierReceptionIsIgnored) {
     rig.Take(rig.protocol.FileDone(packet.files[0], false, rig.now));
     EXPECT_TRUE(rig.trace.empty());
     EXPECT_EQ(rig.protocol.CurrentPhase(), Phase::Pushed);
+}
+
+// Any order of what the module sends, what the person does, what the files do and how time
+// passes keeps the promises the owner builds on: every push that starts ends exactly once,
+// every operation begun ends exactly once (at once when cancelled), a new file is begun only
+// once the last one is committed or dropped, and a deadline handed over is never due again.
+TEST(ProtocolPromises, HoldForAnyOrderOfEvents) {
+    using Kind = P::FileAction::Kind;
+    std::mt19937 rng(15);
+    const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const std::vector<Bytes> module = {ModuleHeader("Kit000", 300),
+                                       ModuleHeader("Kit004", 200),
+                                       ModuleHeader("#", 0),
+                                       ModuleHeader("../x", 5),
+                                       Packet(0),
+                                       Packet(1),
+                                       Packet(2, 76),
+                                       Bad(0),
+                                       Ack(),
+                                       Ack(1),
+                                       Nak(),
+                                       Wait(),
+                                       ModuleCancel(),
+                                       Eof(),
+                                       BuildProbe(kModuleId),
+                                       BuildRequest(kProgramId, kModuleId, kTypeBin, "Kit003")};
+    for (int run = 0; run < 500; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        P protocol(kLimits);
+        protocol.SetReceiveFolder("/up/");
+        protocol.SetBackupFolder("/backup/");
+        Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+        bool pushOpen = false;
+        bool operation = false;
+        std::optional<std::uint32_t> openFile;
+        const auto take = [&](P::Output out, const char* what) {
+            for (std::size_t i = 0; i < out.files.size(); ++i) {
+                const P::FileAction action = out.files[i];
+                if (action.kind == Kind::Create) {
+                    ASSERT_FALSE(openFile) << what << ": a file begun over another";
+                    openFile = action.reception;
+                } else {
+                    ASSERT_EQ(openFile, action.reception) << what << ": an action on no file";
+                    if (action.kind != Kind::Append) openFile.reset();  // committed or dropped
+                }
+                if (action.kind == Kind::Abandon) continue;
+                const bool ok = pick(8) != 0;
+                out.Append(protocol.FileDone(action, ok, now));
+            }
+            for (const auto& e : out.events) {
+                if (e.kind == P::Event::Kind::PushStarted) {
+                    ASSERT_FALSE(pushOpen) << what << ": a push started over another";
+                    pushOpen = true;
+                } else if (e.kind != P::Event::Kind::Progress) {
+                    ASSERT_TRUE(pushOpen) << what << ": a push ended that never started";
+                    pushOpen = false;
+                }
+            }
+            if (out.ended) {
+                ASSERT_TRUE(operation) << what << ": an end with no operation";
+                operation = false;
+            }
+        };
+        for (int step = 0; step < 80; ++step) {
+            const int what = pick(12);
+            if (what < 6) {
+                take(protocol.Feed(
+                         module[static_cast<std::size_t>(pick(static_cast<int>(module.size())))],
+                         now),
+                     "feed");
+                if (pick(2)) take(protocol.Flush(now), "flush");
+            } else if (what < 8) {
+                now += std::chrono::milliseconds(pick(3) == 0 ? 6000 : pick(60));
+                const auto due = protocol.NextDeadline();
+                if (due && now >= *due) {
+                    take(protocol.OnDeadline(now), "deadline");
+                    const auto next = protocol.NextDeadline();
+                    ASSERT_TRUE(!next || *next > now) << "a deadline still due";
+                }
+            } else if (what == 8 && operation) {
+                take(protocol.Cancel(now), "cancel");
+                ASSERT_FALSE(operation) << "a cancelled operation that did not end";
+            } else if (what == 9) {
+                take(protocol.InputClosed(), "input closed");
+                ASSERT_FALSE(pushOpen) << "a push left open by a closed input";
+            } else if (!operation) {
+                operation = true;
+                switch (pick(4)) {
+                    case 0:
+                        take(protocol.BeginProbe(now, 3), "probe");
+                        break;
+                    case 1:
+                        take(protocol.BeginListing(now), "listing");
+                        break;
+                    case 2:
+                        take(protocol.BeginRequest(now, "Kit000.kit"), "request");
+                        break;
+                    default:
+                        take(protocol.BeginSend(now, "Kit000.kit", kFile), "send");
+                        break;
+                }
+            }
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        // Whatever is going on ends once the person cancels and time runs out.
+        if (operation) take(protocol.Cancel(now), "final cancel");
+        EXPECT_FALSE(operation);
+        now += std::chrono::hours(1);
+        take(protocol.OnDeadline(now), "final deadline");
+        take(protocol.InputClosed(), "final close");
+        EXPECT_FALSE(pushOpen);
+    }
 }
 
 }  // namespace
