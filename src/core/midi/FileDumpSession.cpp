@@ -1,14 +1,11 @@
 #include "midi/FileDumpSession.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "common/FileIo.h"
 #include "common/Messages.h"
-#include "common/Text.h"
 #include "common/UserDialogs.h"
-#include "midi/FileDumpMessages.h"
 #include "midi/FileDumpNames.h"
 #include "midi/MidiPort.h"
 #include "midi/SysExAssembler.h"
@@ -17,33 +14,13 @@ namespace veldo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // True on the worker thread that serves the module's requests (it only ever does that).
 thread_local bool tServingModule = false;
 
-constexpr std::size_t kMaxQueuedHandshakes = 64;
-
-// Names on the wire (without any extension): the module's header and what a request asked for.
-bool SameWireName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// condition_variable::wait_until, except that a deadline already passed only checks the
-// condition: the library would still ask the kernel to sleep until then, which costs a
-// context switch and up to the timer slack for nothing.
-template <class Condition>
-bool WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
-               Clock::time_point deadline, Condition condition) {
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        changed.wait_until(lock, deadline);
-    }
-    return true;
-}
+// While this thread is inside a send: what it is asked to send meanwhile (a backend that hands
+// the answer to our handler from inside the send, whose answer makes us send again) goes out
+// after it, in order, instead of into a port that is still sending.
+thread_local std::vector<Bytes>* tSendsAfter = nullptr;
 
 // Folder strings end in '/' so that names are appended directly; an empty one stays empty.
 std::string AsFolder(std::string folder) {
@@ -51,16 +28,8 @@ std::string AsFolder(std::string folder) {
     return folder;
 }
 
-// "%d VS %d" with the two numbers in place.
-std::string WithNumbers(std::string_view text, int first, int second) {
-    std::string out(text);
-    for (int number : {first, second}) {
-        const auto at = out.find("%d");
-        if (at == std::string::npos) break;
-        out.replace(at, 2, std::to_string(number));
-    }
-    return out;
-}
+// How much of a received file is gathered before it is written.
+constexpr std::size_t kGatheredWrite = 4096;
 
 // The four kinds the module may ask for, in the order of SetServedFolders.
 constexpr std::string_view kServedExtensions[4] = {".kit", ".ptn", ".song", ".map"};
@@ -74,42 +43,6 @@ int ServedKind(std::string_view localName) {
 }
 
 }  // namespace
-
-// What a handled message asks for once the lock is released: the answers to the module, the
-// messages to show and the observer calls, each in the order they arose.
-struct FileDumpSession::Effects {
-    struct Shown {
-        std::string text;
-        MessageKind kind;
-    };
-    struct Progress {
-        std::size_t done;
-        std::size_t total;
-    };
-
-    // What becomes of a file the module pushes on its own.
-    enum class Push { Started, Saved, Failed };
-
-    std::vector<Bytes> sends;
-    std::vector<Shown> messages;
-    std::vector<Push> pushes;
-    std::vector<Progress> progress;
-    bool work = false;  // a request of the module is waiting to be served
-
-    // What a waiting operation looks at. It is published only after the answers have gone out
-    // and the messages have been shown, so that an operation never returns (and the next one
-    // never starts talking to the module) before the handler is done with the message.
-    std::uint8_t handshake = 0;
-    std::optional<RequestEnd> requestEnd;  // how the upload going on ended
-    bool probeAnswered = false;
-    bool listingEnded = false;
-    bool receptionFailed = false;
-
-    void Warn(std::string_view text) {
-        messages.push_back({std::string(text), MessageKind::Warning});
-    }
-    void Plain(std::string text) { messages.push_back({std::move(text), MessageKind::Plain}); }
-};
 
 // Marks one blocking operation (a caller's or the worker's) from start to end.
 class FileDumpSession::OperationScope {
@@ -149,11 +82,7 @@ private:
 };
 
 FileDumpSession::FileDumpSession(MidiPort& port, UserDialogs& dialogs, EngineLimits limits)
-    : port_(port),
-      dialogs_(dialogs),
-      limits_(limits),
-      deviceId_(kInitialDeviceId),
-      ownId_(kInitialOwnId) {}
+    : port_(port), dialogs_(dialogs), limits_(limits), protocol_(limits) {}
 
 FileDumpSession::~FileDumpSession() {
     CloseInput();
@@ -161,6 +90,7 @@ FileDumpSession::~FileDumpSession() {
         std::lock_guard lock(mutex_);
         stopWorker_ = true;
         cancelRequested_ = true;
+        protocol_.NoteCancel();
     }
     workReady_.notify_all();
     changed_.notify_all();
@@ -210,13 +140,12 @@ void FileDumpSession::CloseInputLocked() {
         inputOpen_ = false;
     }
     StopReceiveThread();
-    // Nothing more of a file the module was pushing can come: it is dropped, and its end told.
-    Effects fx;
+    Output out;
     {
         std::lock_guard lock(mutex_);
-        if (receiving_ && unsolicited_) RefuseReception(fx);
+        out = protocol_.InputClosed();
     }
-    Perform(fx);
+    Perform(std::move(out));
 }
 
 bool FileDumpSession::OpenOutput(int index, int* indexUsed) {
@@ -247,48 +176,57 @@ void FileDumpSession::StopReceiveThread() {
 // Runs on the MIDI system's thread, which must never wait: a copy into the ring and a wake-up.
 void FileDumpSession::QueueInput(std::span<const std::uint8_t> bytes) { input_.Push(bytes); }
 
+// Feeds every message received, then lets the protocol take the step that waited for the input
+// so far (a download's next packet), then hands it the deadlines that have passed (a push that
+// stalls, the pause after a WAIT).
 void FileDumpSession::ReceiveLoop() {
     SysExAssembler assembler;
     Bytes chunk;
     for (;;) {
-        bool woken = true;
-        if (const auto pushDeadline = PushDeadline())
-            woken = input_.WaitUntil(*pushDeadline);
+        std::optional<Clock::time_point> deadline;
+        {
+            std::lock_guard lock(mutex_);
+            deadline = protocol_.NextDeadline();
+        }
+        if (deadline)
+            input_.WaitUntil(*deadline);
         else
             input_.Wait();
         if (stopReceive_) return;
         bool received = false;
         while (input_.Pop(chunk)) {
-            received = true;
             for (const Bytes& message : assembler.Feed(chunk)) {
-                HandleMessage(message);
+                received = true;
+                Perform(Step([&] { return protocol_.Feed(message, Clock::now()); }));
                 if (stopReceive_) return;
             }
         }
-        if (!woken && !received) EndStalledPush();
+        Perform(Step([&] {
+            const auto now = Clock::now();
+            Output out;
+            if (received) out = protocol_.Flush(now);
+            const auto due = protocol_.NextDeadline();
+            if (due && now >= *due) out.Append(protocol_.OnDeadline(now));
+            return out;
+        }));
     }
 }
 
-// A file the module pushes has to keep coming: the module is given the download time limit
-// for each message, as we are given it for each packet we send.
-std::optional<std::chrono::steady_clock::time_point> FileDumpSession::PushDeadline() {
-    std::lock_guard lock(mutex_);
-    if (!receiving_ || !unsolicited_) return std::nullopt;
-    return lastReceived_ + limits_.downloadPacketTimeout;
-}
-
-void FileDumpSession::EndStalledPush() {
-    Effects fx;
+// A step that brings a deadline nearer (the pause after a WAIT) wakes the waiting operation,
+// which may be sleeping until a later one.
+template <class F>
+FileDumpProtocol::Output FileDumpSession::Step(F step) {
+    Output out;
+    bool nearer = false;
     {
         std::lock_guard lock(mutex_);
-        if (!receiving_ || !unsolicited_ ||
-            std::chrono::steady_clock::now() < lastReceived_ + limits_.downloadPacketTimeout)
-            return;
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(msg::kDownloadTimeOver);
-        RefuseReception(fx);
+        const auto before = protocol_.NextDeadline();
+        out = step();
+        const auto after = protocol_.NextDeadline();
+        nearer = after && (!before || *after < *before);
     }
-    Perform(fx);
+    if (nearer) changed_.notify_all();
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +239,7 @@ void FileDumpSession::SetObserver(FileDumpObserver* observer) {
 
 void FileDumpSession::SetBackupFolder(std::string folder) {
     std::lock_guard lock(mutex_);
-    backupFolder_ = AsFolder(std::move(folder));
+    protocol_.SetBackupFolder(AsFolder(std::move(folder)));
 }
 
 void FileDumpSession::SetServedFolders(std::string kitFolder, std::string ptnFolder,
@@ -315,7 +253,7 @@ void FileDumpSession::SetServedFolders(std::string kitFolder, std::string ptnFol
 
 void FileDumpSession::SetReceiveFolder(const std::string& folder) {
     std::lock_guard lock(mutex_);
-    receiveFolder_ = AsFolder(folder);
+    protocol_.SetReceiveFolder(AsFolder(folder));
 }
 
 void FileDumpSession::SetRunToken(std::stop_token token) {
@@ -327,302 +265,191 @@ void FileDumpSession::RequestCancel() {
     {
         std::lock_guard lock(mutex_);
         cancelRequested_ = true;
+        protocol_.NoteCancel();
     }
     changed_.notify_all();
 }
 
 // ---------------------------------------------------------------------------------------------
-// The message handler
+// Driving the protocol
 
 void FileDumpSession::HandleMessage(std::span<const std::uint8_t> message) {
-    Effects fx;
-    {
-        std::lock_guard lock(mutex_);
-        lastReceived_ = std::chrono::steady_clock::now();
-        switch (ClassifyMessage(message, deviceId_)) {
-            case WireKind::ProbeAnswer:
-                fx.probeAnswered = true;
-                break;
-            case WireKind::Invalid:
-                fx.Warn(msg::kInvalidMessageFormat);
-                break;
-            case WireKind::Header:
-                OnHeader(message, fx);
-                break;
-            case WireKind::DataPacket:
-                OnDataPacket(message, fx);
-                break;
-            case WireKind::Request:
-                OnRequest(message, fx);
-                break;
-            case WireKind::Handshake:
-                OnHandshake(message[3], fx);
-                break;
-            case WireKind::Ignored:
-                break;
-        }
-    }
-    Perform(fx);
+    Perform(Step([&] {
+        const auto now = Clock::now();
+        Output out = protocol_.Feed(message, now);
+        out.Append(protocol_.Flush(now));
+        return out;
+    }));
 }
 
-void FileDumpSession::OnHeader(std::span<const std::uint8_t> message, Effects& fx) {
-    const auto header = ParseHeader(message);
-    if (!header) return;
-    // The module tells us who it is and whom it addressed; we answer accordingly.
-    ownId_ = header->addressedId;
-    deviceId_ = header->senderId;
-    if (!header->typeNumber) {
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(msg::kInvalidFileType);
-        if (listingDone_) RefuseReception(fx);
-        return;
-    }
-    fileTypeNumber_ = *header->typeNumber;
-    announcedLength_ = header->length;
-    if (!listingDone_) {
-        ListingStep(header->name, header->length, fx);
-        return;
-    }
-    // The name becomes part of a path: it has to be a plain file name.
-    const std::string fileName = IsSafeModuleName(header->name)
-                                     ? ReceiveFileName(header->name, fileTypeNumber_)
-                                     : std::string();
-    const std::string wireName = WireName(header->name);
-    if (lateAnswer_ && Clock::now() > lateAnswer_->until) lateAnswer_.reset();
-    if (idle_ && lateAnswer_ && SameWireName(wireName, lateAnswer_->name)) {
-        // The module's answer to a request that ended before it came (cancelled, timed out),
-        // sent before it heard of that: it is turned away quietly.
-        lateAnswer_.reset();
-        discarding_ = true;
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        return;
-    }
-    if (fileName.empty()) {
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kUnsafeModuleName) + EscapeUnprintable(header->name));
-        RefuseReception(fx);
-        return;
-    }
-    if (!idle_ && !SameWireName(wireName, requestedName_)) {
-        // A request is answered with the file asked for; another one would go into the
-        // upload folder without the question the page asks before replacing a file.
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kOtherFileSent) + EscapeUnprintable(header->name));
-        RefuseReception(fx);
-        return;
-    }
-    unsolicited_ = idle_;
-    if (idle_) {
-        // Nothing was asked for: the module pushes a file, which goes to the backup folder.
-        receiveFolder_ = backupFolder_;
-        fx.pushes.push_back(Effects::Push::Started);
-    }
-    if (CreateReceiveFile(receiveFolder_ + fileName, fx)) {
-        fx.sends.push_back(Handshake(kHandshakeAck, 0));
-        fx.progress.push_back({0, announcedLength_});
-    } else {
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(msg::kOpenReceiveFileFailed);
-        RefuseReception(fx);
-    }
-}
-
-// The file goes to a temporary file beside the target; the announced length is not trusted for
-// anything, the file grows as its packets arrive.
-bool FileDumpSession::CreateReceiveFile(const std::string& path, Effects& fx) {
-    receiving_ = false;
-    if (!receiveFile_.Create(path)) {
-        fx.Plain(std::string(msg::kCreateFileFailed) + path);
-        return false;
-    }
-    expectedPacket_ = 0;
-    consecutiveErrors_ = 0;
-    receiving_ = true;
-    discarding_ = false;
-    return true;
-}
-
-void FileDumpSession::OnDataPacket(std::span<const std::uint8_t> message, Effects& fx) {
-    if (!receiving_) {
-        // What the module still sends of a reception we ended ourselves is dropped quietly.
-        if (discarding_) return;
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(msg::kPacketNotPrepared);
-        return;
-    }
-    const auto packet = ParseDataPacket(message);
-    if (!packet) return;
-    bool bad = !packet->ok();
-    if (packet->packetNumber != expectedPacket_) {
-        fx.Plain(WithNumbers(msg::kPacketNumberMismatch, packet->packetNumber, expectedPacket_));
-        bad = true;
-    }
-    if (!bad) {
-        consecutiveErrors_ = 0;
-        if (!receiveFile_.Append(Decode7Bit(packet->encoded))) {
-            fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-            fx.Warn(msg::kWriteUploadedFailed);
-            RefuseReception(fx);
-            return;
-        }
-        expectedPacket_ = NextPacketNumber(expectedPacket_);
-        // The ACK names the packet expected next.
-        fx.sends.push_back(Handshake(kHandshakeAck, expectedPacket_));
-        fx.progress.push_back({receiveFile_.Size(), announcedLength_});
-        return;
-    }
-    if (++consecutiveErrors_ <= limits_.maxBadPackets) {
-        // The NAK names the packet still expected; the module sends it again.
-        fx.sends.push_back(Handshake(kHandshakeNak, expectedPacket_));
-        return;
-    }
-    fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-    fx.Warn(msg::kPacketErrorFiveTimes);
-    RefuseReception(fx);
-}
-
-void FileDumpSession::OnRequest(std::span<const std::uint8_t> message, Effects& fx) {
-    const auto request = ParseRequest(message);
-    if (!request) return;
-    ownId_ = request->addressedId;
-    deviceId_ = request->senderId;
-    if (request->typeNumber) fileTypeNumber_ = *request->typeNumber;
-    const std::string& name = request->name;
-    if (!IsSafeModuleName(name)) {
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kUnsafeModuleName) + EscapeUnprintable(name));
-        return;
-    }
-    // Only files of the four kinds, from the folder of their kind, and only while nothing else
-    // is going on (serving means a download, which needs the handshakes to itself).
-    const std::string localName = ModuleToLocalName(name);
-    const int kind = ServedKind(localName);
-    const std::string path = kind >= 0 && !servedFolders_[kind].empty()
-                                 ? servedFolders_[kind] + localName
-                                 : std::string();
-    if (path.empty() || operationRunning_ || !PathExists(path) || IsDirectory(path)) {
-        fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-        fx.Warn(std::string(msg::kRequestRefused) + EscapeUnprintable(name));
-        return;
-    }
-    servePaths_.push_back(path);
-    fx.work = true;
-}
-
-// EOF ends the file being received, and only that: an EOF with no file going on answers
-// nothing. CANCEL ends the file being received, or refuses the request going on.
-void FileDumpSession::OnHandshake(std::uint8_t code, Effects& fx) {
-    fx.handshake = code;
-    if (code == kHandshakeEof) {
-        if (receiving_) {
-            receiving_ = false;
-            bool saved = false;
-            if (!unsolicited_ && cancelRequested_) {
-                // The user cancelled while the last packets were on their way, and they came
-                // before the waiting request could end the reception: nothing of it stays.
-                receiveFile_.Discard();
-                fx.receptionFailed = true;
-            } else if (!receiveFile_.Commit()) {
-                fx.Warn(msg::kWriteUploadedFailed);
-                fx.receptionFailed = true;
-            } else {
-                saved = true;
+void FileDumpSession::Perform(Output out) {
+    if (!out.files.empty()) {
+        std::lock_guard files(fileMutex_);
+        // A Create, Append or Commit is answered by what the protocol makes of its result,
+        // which may ask for more (an Abandon after a failed write).
+        for (std::size_t i = 0; i < out.files.size(); ++i) {
+            const FileDumpProtocol::FileAction action = std::move(out.files[i]);
+            const bool ok = CarryOut(action);
+            if (action.kind == FileDumpProtocol::FileAction::Kind::Abandon) continue;
+            Output more;
+            {
+                std::lock_guard lock(mutex_);
+                more = protocol_.FileDone(action, ok, Clock::now());
             }
-            if (unsolicited_)
-                fx.pushes.push_back(saved ? Effects::Push::Saved : Effects::Push::Failed);
-            else
-                fx.requestEnd = saved ? RequestEnd::Saved : RequestEnd::Failed;
-            unsolicited_ = false;
-            idle_ = true;
+            out.Append(std::move(more));
         }
-        discarding_ = false;
-        return;
     }
-    // A module that asks us to wait is still busy with the request we gave up on: its answer
-    // is still to be expected.
-    if (code == kHandshakeWait && idle_ && lateAnswer_)
-        lateAnswer_->until = Clock::now() + limits_.requestTimeout;
-    if (code != kHandshakeCancel) return;
-    if (receiving_) {
-        // The module gives up on the file it is sending: nothing of it stays.
-        if (AbandonReception())
-            fx.pushes.push_back(Effects::Push::Failed);
-        else
-            fx.requestEnd = RequestEnd::CancelledByModule;
-    } else if (!idle_ && listingDone_) {
-        fx.requestEnd = RequestEnd::CancelledByModule;  // the module refuses what we asked for
-    }
-}
-
-// A header while a listing runs: one file of the module. Every header is answered with
-// CANCEL, which makes the module go on with the next; "#" ends the list.
-void FileDumpSession::ListingStep(const std::string& name, std::uint32_t length, Effects& fx) {
-    if (name == kListingEndName) {
-        fx.listingEnded = true;
-        // A listing ends without EOF; a file the module pushes after it was asked for by nobody
-        // and goes to the backup folder, not silently into the folder of the last upload.
-        idle_ = true;
-    } else if (!name.starts_with('*') && IsSafeModuleName(name)) {
-        names_.push_back(ModuleToLocalName(name));
-        sizes_.push_back(SizeText(length));
-    }
-    fx.sends.push_back(Handshake(kHandshakeCancel, 0));
-}
-
-bool FileDumpSession::AbandonReception() {
-    receiveFile_.Discard();
-    receiving_ = false;
-    discarding_ = true;
-    const bool push = unsolicited_;
-    unsolicited_ = false;
-    return push;
-}
-
-// The handler refused or ended a reception with a message of its own: a request waiting for it
-// ends now instead of at its time-out, and packets the module still sends for it are dropped.
-void FileDumpSession::RefuseReception(Effects& fx) {
-    if (AbandonReception()) fx.pushes.push_back(Effects::Push::Failed);
-    fx.receptionFailed = true;
-}
-
-void FileDumpSession::Perform(Effects& fx) {
-    if (fx.work) {
-        // The worker starts with the module's first request: most sessions never serve one.
-        if (!worker_.joinable()) worker_ = std::thread([this] { ServeLoop(); });
-        workReady_.notify_one();
-    }
-    for (const Bytes& message : fx.sends) SendMessage(message);
-    if (!fx.pushes.empty() || !fx.progress.empty()) {
+    for (const Bytes& message : out.sends) SendMessage(message);
+    if (out.moduleRequest) Serve(*out.moduleRequest);
+    if (!out.events.empty()) {
         std::lock_guard lock(observerMutex_);
         if (observer_) {
-            // A push starts before its first progress and ends after its last.
-            using Push = Effects::Push;
-            for (Push push : fx.pushes)
-                if (push == Push::Started) observer_->OnUnsolicited(false);
-            for (const auto& p : fx.progress) observer_->OnProgress(p.done, p.total);
-            for (Push push : fx.pushes) {
-                if (push == Push::Saved) observer_->OnUnsolicited(true);
-                if (push == Push::Failed) observer_->OnUnsolicitedFailed();
+            using Kind = FileDumpProtocol::Event::Kind;
+            for (const auto& event : out.events) {
+                switch (event.kind) {
+                    case Kind::PushStarted:
+                        observer_->OnUnsolicited(false);
+                        break;
+                    case Kind::PushSaved:
+                        observer_->OnUnsolicited(true);
+                        break;
+                    case Kind::PushFailed:
+                        observer_->OnUnsolicitedFailed();
+                        break;
+                    case Kind::Progress:
+                        observer_->OnProgress(event.done, event.total);
+                        break;
+                }
             }
         }
     }
-    // The receive thread never waits for anyone to read what it raises.
-    for (const auto& shown : fx.messages) dialogs_.QueueMessage(shown.text, shown.kind);
-    if (fx.handshake || fx.requestEnd || fx.probeAnswered || fx.listingEnded ||
-        fx.receptionFailed) {
+    // The threads that handle the module's messages never wait for anyone to read them.
+    for (const auto& shown : out.messages) dialogs_.QueueMessage(shown.text, shown.kind);
+    if (out.ended) {
         {
             std::lock_guard lock(mutex_);
-            if (fx.handshake && sending_) {
-                // A module that floods us with handshakes cannot make the queue grow for ever.
-                if (handshakes_.size() >= kMaxQueuedHandshakes) handshakes_.pop_front();
-                handshakes_.push_back(fx.handshake);
-            }
-            if (fx.requestEnd) requestEnd_ = *fx.requestEnd;
-            if (fx.probeAnswered) probeAnswered_ = true;
-            if (fx.listingEnded) listingDone_ = true;
-            if (fx.receptionFailed) receptionFailed_ = true;
+            ended_ = std::move(out.ended);
         }
         changed_.notify_all();
+    }
+}
+
+// Each action belongs to one reception; one of an earlier reception touches nothing. Packets are
+// gathered and written a few kilobytes at a time (a system call for each 112 bytes was most of
+// what a packet cost us); a write that fails is reported with the packet or EOF that made it.
+bool FileDumpSession::CarryOut(const FileDumpProtocol::FileAction& action) {
+    using Kind = FileDumpProtocol::FileAction::Kind;
+    const auto writeGathered = [this] {
+        const bool written = gathered_.empty() || receiveFile_.Append(gathered_);
+        gathered_.clear();
+        return written;
+    };
+    const bool current = action.reception == fileReception_;
+    switch (action.kind) {
+        case Kind::Create:
+            // The file goes to a temporary file beside the target; one still in progress is
+            // dropped.
+            fileReception_ = action.reception;
+            gathered_.clear();
+            return receiveFile_.Create(action.path);
+        case Kind::Append:
+            if (!current || !receiveFile_.IsOpen()) return false;
+            gathered_.insert(gathered_.end(), action.data.begin(), action.data.end());
+            return gathered_.size() < kGatheredWrite || writeGathered();
+        case Kind::Commit:
+            if (!current) return false;
+            if (!writeGathered()) {
+                receiveFile_.Discard();
+                return false;
+            }
+            return receiveFile_.Commit();
+        case Kind::Abandon:
+            if (current) {
+                gathered_.clear();
+                receiveFile_.Discard();
+            }
+            return true;
+    }
+    return false;
+}
+
+// Only files of the four kinds, from the folder of their kind, and only while no operation of
+// ours runs.
+void FileDumpSession::Serve(const FileDumpProtocol::ModuleRequest& request) {
+    std::string path;
+    bool busy = false;
+    {
+        std::lock_guard lock(mutex_);
+        const int kind = ServedKind(request.localName);
+        if (kind >= 0 && !servedFolders_[kind].empty())
+            path = servedFolders_[kind] + request.localName;
+        busy = operationRunning_;
+    }
+    if (path.empty() || busy || !PathExists(path) || IsDirectory(path)) {
+        Output refusal;
+        {
+            std::lock_guard lock(mutex_);
+            refusal = protocol_.RefuseModuleRequest(request.name);
+        }
+        Perform(std::move(refusal));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        servePaths_.push_back(path);
+        // The worker starts with the module's first request: most sessions never serve one.
+        if (!worker_.joinable()) worker_ = std::thread([this] { ServeLoop(); });
+    }
+    workReady_.notify_one();
+}
+
+template <class Begin>
+FileDumpProtocol::Ended FileDumpSession::Run(Begin begin) {
+    Output out;
+    {
+        std::lock_guard lock(mutex_);
+        // An operation cancelled before it begins says nothing to the module.
+        if (cancelRequested_) return Ended{};
+        ended_.reset();
+        out = begin(Clock::now());
+    }
+    Perform(std::move(out));
+    return AwaitEnd();
+}
+
+// The receive thread drives the exchange as the module answers; the waiting caller hands the
+// protocol the deadlines of its operation and the cancel, and takes the end.
+FileDumpProtocol::Ended FileDumpSession::AwaitEnd() {
+    std::unique_lock lock(mutex_);
+    bool cancelled = false;
+    for (;;) {
+        if (ended_) {
+            Ended ended = std::move(*ended_);
+            ended_.reset();
+            return ended;
+        }
+        const auto now = Clock::now();
+        Output out;
+        if (cancelRequested_ && !cancelled) {
+            cancelled = true;
+            out = protocol_.Cancel(now);
+        } else if (const auto deadline = protocol_.NextDeadline(); deadline && now >= *deadline) {
+            out = protocol_.OnDeadline(now);
+        } else {
+            const auto woken = [&] {
+                const auto next = protocol_.NextDeadline();
+                return ended_.has_value() || (cancelRequested_ && !cancelled) ||
+                       (next && (!deadline || *next < *deadline));
+            };
+            if (deadline)
+                changed_.wait_until(lock, *deadline, woken);
+            else
+                changed_.wait(lock, woken);
+            continue;
+        }
+        lock.unlock();
+        Perform(std::move(out));
+        lock.lock();
     }
 }
 
@@ -644,24 +471,7 @@ bool FileDumpSession::ProbeDeviceBriefly(int sends) {
 // The probe goes out until the module echoes it, at most `sends` times, each followed by up to
 // one interval of waiting for the echo.
 bool FileDumpSession::Probe(int sends) {
-    {
-        std::lock_guard lock(mutex_);
-        probeAnswered_ = false;
-    }
-    for (int sent = 0; sent < sends; ++sent) {
-        Bytes probe;
-        {
-            std::lock_guard lock(mutex_);
-            if (probeAnswered_ || cancelRequested_) break;
-            probe = BuildProbe(deviceId_);
-        }
-        SendMessage(probe);
-        std::unique_lock lock(mutex_);
-        WaitUntil(changed_, lock, Clock::now() + limits_.probeInterval,
-                  [this] { return probeAnswered_ || cancelRequested_; });
-    }
-    std::lock_guard lock(mutex_);
-    return probeAnswered_;
+    return Run([&](Clock::time_point now) { return protocol_.BeginProbe(now, sends); }).ok;
 }
 
 bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
@@ -674,32 +484,13 @@ bool FileDumpSession::GetFileNames(std::vector<std::string>& names,
         if (!Cancelled()) Warn(msg::kConnectFailed);
         return false;
     }
-    Bytes request;
-    {
-        std::lock_guard lock(mutex_);
-        listingDone_ = false;
-        names_.clear();
-        sizes_.clear();
-        idle_ = false;
-        lateAnswer_.reset();
-        request = BuildRequest(deviceId_, ownId_, OutgoingFileType(kListingRequestName),
-                               WireName(kListingRequestName));
-    }
-    const auto deadline = Clock::now() + limits_.listingTimeout;
-    SendMessage(request);
-    std::unique_lock lock(mutex_);
-    WaitUntil(changed_, lock, deadline, [this] { return listingDone_ || cancelRequested_; });
-    if (listingDone_) {
-        names = names_;
-        sizes = sizes_;
+    Ended ended = Run([&](Clock::time_point now) { return protocol_.BeginListing(now); });
+    if (ended.ok) {
+        names = std::move(ended.names);
+        sizes = std::move(ended.sizes);
         return true;
     }
-    // A cancelled or timed-out listing is left running: the module's remaining headers are
-    // still answered as listing headers (an extra CANCEL would only skip a name), and none
-    // becomes a file; its "#" makes the engine idle as after any listing.
-    if (cancelRequested_) return false;
-    lock.unlock();
-    dialogs_.ShowMessage(msg::kFileNamesTimeOver, MessageKind::Plain);
+    if (ended.message && !Cancelled()) Report(*ended.message);
     return false;
 }
 
@@ -712,56 +503,15 @@ bool FileDumpSession::RequestFile(const std::string& localName) {
         return false;
     }
     const std::string moduleName = LocalToModuleName(localName);
-    Bytes request;
-    {
-        std::lock_guard lock(mutex_);
-        listingDone_ = true;
-        receptionFailed_ = false;
-        requestEnd_ = RequestEnd::None;
-        requestedName_ = WireName(moduleName);
-        lateAnswer_.reset();
-        idle_ = false;  // the module's header now answers our request
-        request =
-            BuildRequest(deviceId_, ownId_, OutgoingFileType(moduleName), WireName(moduleName));
-    }
-    // The limit covers the whole file, from the request to its EOF.
-    const auto deadline = Clock::now() + limits_.requestTimeout;
-    SendMessage(request);
-
-    std::unique_lock lock(mutex_);
-    WaitUntil(changed_, lock, deadline, [this] {
-        return requestEnd_ != RequestEnd::None || receptionFailed_ || cancelRequested_;
-    });
-    // However the request ends, the engine is idle afterwards: the module's next header is a
-    // file it pushes on its own (or the late answer to this request, see below).
-    idle_ = true;
-    // The handler has shown why (a refused name, bad packets, a failed write).
-    if (receptionFailed_ || requestEnd_ == RequestEnd::Failed) return false;
-    if (requestEnd_ == RequestEnd::Saved) {
-        lock.unlock();
+    const Ended ended =
+        Run([&](Clock::time_point now) { return protocol_.BeginRequest(now, moduleName); });
+    if (ended.ok) {
         std::lock_guard observer(observerMutex_);
         if (observer_) observer_->OnFileReceived();
         return true;
     }
-    // Whatever ends the request here, nothing of the file stays.
-    const bool wasReceiving = receiving_;
-    if (receiving_) AbandonReception();
-    if (requestEnd_ == RequestEnd::CancelledByModule) {
-        lock.unlock();
-        Warn(msg::kRequestCanceled);
-        return false;
-    }
-    const bool cancelled = cancelRequested_;
-    // The module's answer may still come after we gave up (a busy module, a slow link): when
-    // it comes soon, under the name asked for, it is turned away like one the user cancelled,
-    // so a request reported as failed writes nothing.
-    if (!wasReceiving)
-        lateAnswer_ = LateAnswer{requestedName_, Clock::now() + limits_.requestTimeout};
-    Bytes cancel = Handshake(kHandshakeCancel, 0);
-    lock.unlock();
-    // The module is told to stop when the user cancels, or when it is still sending the file.
-    if (cancelled || wasReceiving) SendMessage(cancel);
-    if (!cancelled) Warn(msg::kRequestTimeOver);
+    // A request that failed for a reason of the exchange's own has queued its message already.
+    if (ended.message) Report(*ended.message);
     return false;
 }
 
@@ -773,161 +523,17 @@ bool FileDumpSession::SendFile(const std::string& path) {
 
 bool FileDumpSession::Send(const std::string& path) {
     if (Cancelled()) return false;  // the run was stopped before: nothing goes out
-    const auto data = ReadWholeFile(path);
+    auto data = ReadWholeFile(path);
     if (!data) {
         Warn(msg::kOpenFileFailed);
         return false;
     }
     const std::string moduleName = LocalToModuleNameForSend(FileNameOf(path));
-    const std::size_t total = data->size();
-    Bytes header;
-    {
-        std::lock_guard lock(mutex_);
-        handshakes_.clear();
-        sending_ = true;
-        header = BuildHeader(deviceId_, ownId_, OutgoingFileType(moduleName),
-                             static_cast<std::uint32_t>(total), WireName(moduleName));
-    }
-    // Whatever way the download ends, the handshakes after it are nobody's.
-    struct SendingScope {
-        FileDumpSession& session;
-        ~SendingScope() {
-            std::lock_guard lock(session.mutex_);
-            session.sending_ = false;
-            session.handshakes_.clear();
-        }
-    } sendingScope{*this};
-    const auto cancelled = [this] {
-        SendMessage(WithLock([this] { return Handshake(kHandshakeCancel, 0); }));
-        return false;
-    };
-    const auto timedOut = [this] {
-        Warn(msg::kDownloadTimeOver);
-        return false;
-    };
-    const auto refused = [this] {
-        Warn(msg::kTransmissionCanceled);
-        return false;
-    };
-
-    // The header until its ACK; a WAIT pauses and sends it again, without restarting the clock.
-    const auto headerDeadline = Clock::now() + limits_.downloadHeaderTimeout;
-    SendMessage(header);
-    for (bool accepted = false; !accepted;) {
-        switch (AwaitHandshake(headerDeadline, false)) {
-            case Answer::Ack:
-                accepted = true;
-                break;
-            case Answer::Wait:
-                if (!Pause()) return cancelled();
-                if (Clock::now() >= headerDeadline) return timedOut();
-                SendMessage(header);
-                break;
-            case Answer::Nak:
-                break;
-            case Answer::Cancel:
-                return refused();
-            case Answer::TimedOut:
-                return timedOut();
-            case Answer::Cancelled:
-                return cancelled();
-        }
-    }
-    Progress(0, total);
-
-    // Packets of 112 bytes, the last one the rest, each until its ACK. A NAK sends the same
-    // bytes again with a fresh clock; a WAIT pauses and keeps the clock.
-    std::uint8_t number = 0;
-    for (std::size_t offset = 0; offset < total; offset += kMaxPacketData) {
-        const auto chunk = std::span<const std::uint8_t>(*data).subspan(
-            offset, std::min(kMaxPacketData, total - offset));
-        DropStaleAnswers();
-        const Bytes packet = WithLock([&] { return BuildDataPacket(deviceId_, number, chunk); });
-        auto deadline = Clock::now() + limits_.downloadPacketTimeout;
-        SendMessage(packet);
-        int naks = 0;
-        for (bool acknowledged = false; !acknowledged;) {
-            switch (AwaitHandshake(deadline, true)) {
-                case Answer::Ack:
-                    acknowledged = true;
-                    break;
-                case Answer::Nak:
-                    // The module gets as many tries as we give it; a packet it refuses for
-                    // ever ends the download.
-                    if (++naks > limits_.maxBadPackets) {
-                        SendMessage(WithLock([this] { return Handshake(kHandshakeCancel, 0); }));
-                        Warn(msg::kPacketErrorFiveTimes);
-                        return false;
-                    }
-                    deadline = Clock::now() + limits_.downloadPacketTimeout;
-                    SendMessage(packet);
-                    break;
-                case Answer::Wait:
-                    if (!Pause()) return cancelled();
-                    if (Clock::now() >= deadline) return timedOut();
-                    break;
-                case Answer::Cancel:
-                    return refused();
-                case Answer::TimedOut:
-                    return timedOut();
-                case Answer::Cancelled:
-                    return cancelled();
-            }
-        }
-        number = NextPacketNumber(number);
-        Progress(offset + chunk.size(), total);
-    }
-    // No answer is awaited for the EOF.
-    SendMessage(WithLock([this] { return Handshake(kHandshakeEof, 0); }));
-    return true;
-}
-
-// Waits for the module's answer to what was just sent, taking its handshakes in the order they
-// came. Handshakes that are no answer at this step are let go; the clock is not restarted for
-// them.
-FileDumpSession::Answer FileDumpSession::AwaitHandshake(Clock::time_point deadline,
-                                                        bool packetStep) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        if (cancelRequested_) return Answer::Cancelled;
-        std::uint8_t code = 0;
-        if (!handshakes_.empty()) {
-            code = handshakes_.front();
-            handshakes_.pop_front();
-        }
-        switch (code) {
-            case kHandshakeAck:
-                return Answer::Ack;
-            case kHandshakeWait:
-                return Answer::Wait;
-            case kHandshakeCancel:
-                return Answer::Cancel;
-            case kHandshakeNak:
-                if (packetStep) return Answer::Nak;
-                break;
-            default:
-                break;
-        }
-        if (handshakes_.empty() && !WaitUntil(changed_, lock, deadline, [this] {
-                return cancelRequested_ || !handshakes_.empty();
-            }))
-            return Answer::TimedOut;
-    }
-}
-
-// A WAIT or CANCEL that came with the last packet's ACK still counts; a second ACK or a NAK
-// of a packet already acknowledged does not answer the next one.
-void FileDumpSession::DropStaleAnswers() {
-    std::lock_guard lock(mutex_);
-    std::erase_if(handshakes_,
-                  [](std::uint8_t code) { return code == kHandshakeAck || code == kHandshakeNak; });
-}
-
-// The pause after a WAIT: a real pause, cut short only by a cancel. False when cancelled.
-bool FileDumpSession::Pause() {
-    std::unique_lock lock(mutex_);
-    return !WaitUntil(changed_, lock, Clock::now() + limits_.waitPause,
-                      [this] { return cancelRequested_; });
+    const Ended ended = Run([&](Clock::time_point now) {
+        return protocol_.BeginSend(now, moduleName, std::move(*data));
+    });
+    if (!ended.ok && ended.message) Report(*ended.message);
+    return ended.ok;
 }
 
 bool FileDumpSession::Cancelled() {
@@ -957,25 +563,30 @@ void FileDumpSession::ServeLoop() {
 
 void FileDumpSession::SendMessage(const Bytes& message) {
     // A message that does not go out is treated like one that gets no answer.
-    if (!message.empty()) port_.SendLong(message);
-}
-
-Bytes FileDumpSession::Handshake(std::uint8_t code, std::uint8_t packet) {
-    return BuildHandshake(deviceId_, code, packet);
+    if (message.empty()) return;
+    if (tSendsAfter) {
+        tSendsAfter->push_back(message);
+        return;
+    }
+    std::vector<Bytes> after;
+    tSendsAfter = &after;
+    port_.SendLong(message);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const Bytes next = std::move(after[i]);
+        port_.SendLong(next);
+    }
+    tSendsAfter = nullptr;
 }
 
 void FileDumpSession::Warn(std::string_view text) {
-    // A caller's operation waits for its messages to be read, as the pages' loops expect; the
-    // worker serves the module and must not.
-    if (tServingModule)
-        dialogs_.QueueMessage(text, MessageKind::Warning);
-    else
-        dialogs_.ShowMessage(text, MessageKind::Warning);
+    Report({std::string(text), MessageKind::Warning});
 }
 
-void FileDumpSession::Progress(std::size_t done, std::size_t total) {
-    std::lock_guard lock(observerMutex_);
-    if (observer_) observer_->OnProgress(done, total);
+void FileDumpSession::Report(const FileDumpProtocol::Message& message) {
+    if (tServingModule)
+        dialogs_.QueueMessage(message.text, message.kind);
+    else
+        dialogs_.ShowMessage(message.text, message.kind);
 }
 
 }  // namespace veldo

@@ -3,13 +3,17 @@
 // sends files to it (download), receives the files it pushes on its own and answers its
 // requests for files of the four kinds.
 //
+// The exchange itself is FileDumpProtocol, a state machine without threads or files; the session
+// drives it under one mutex and carries out what it answers outside that mutex.
+//
 // Threads: the MIDI system delivers input bytes on its own thread, where they are only copied
 // into a preallocated ring (no lock, no allocation); one receive thread of ours assembles the SysEx
-// messages and runs HandleMessage, which answers the module at once and records what a waiting
-// operation needs. The blocking operations run on the caller's thread and wait on a condition
-// variable with their deadlines. A request from the module is served by a worker thread, because
-// serving it means waiting for handshakes that only the receive thread can deliver. Everything the
-// threads share is under one mutex; messages, observer calls and sends happen outside it.
+// messages and feeds them to the protocol, answering the module at once (a download's next
+// packet included) and writing the file being received. The blocking operations run on the
+// caller's thread: they begin in the protocol and wait on a condition variable for its end,
+// handing it their deadlines and a cancel. A request from the module is served by a worker
+// thread, because serving it means waiting for a download's end. Messages, observer calls, sends
+// and file writes happen outside the mutex.
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +33,7 @@
 #include "common/Bytes.h"
 #include "midi/EngineLimits.h"
 #include "midi/FileDumpObserver.h"
+#include "midi/FileDumpProtocol.h"
 #include "midi/FileTransfer.h"
 #include "midi/InputRing.h"
 
@@ -99,54 +104,45 @@ public:
     const EngineLimits& Limits() const { return limits_; }
 
 private:
-    struct Effects;
     class OperationScope;
-    enum class Answer { Ack, Nak, Wait, Cancel, TimedOut, Cancelled };
+    using Clock = std::chrono::steady_clock;
+    using Output = FileDumpProtocol::Output;
+    using Ended = FileDumpProtocol::Ended;
 
     // Receive side.
     void CloseInputLocked();
     void StartReceiveThread();
     void StopReceiveThread();
     void ReceiveLoop();
-    // While the module pushes a file: when the receive thread gives up waiting for it.
-    std::optional<std::chrono::steady_clock::time_point> PushDeadline();
-    void EndStalledPush();
     void QueueInput(std::span<const std::uint8_t> bytes);
 
-    // The handler's parts; all run with mutex_ held and leave what is to be sent, shown and
-    // told in `fx`, which Perform carries out once the lock is released.
-    void OnHeader(std::span<const std::uint8_t> message, Effects& fx);
-    void OnDataPacket(std::span<const std::uint8_t> message, Effects& fx);
-    void OnRequest(std::span<const std::uint8_t> message, Effects& fx);
-    void OnHandshake(std::uint8_t code, Effects& fx);
-    void ListingStep(const std::string& name, std::uint32_t length, Effects& fx);
-    bool CreateReceiveFile(const std::string& path, Effects& fx);
-    // Drops the file being received; true when it was one the module pushed on its own.
-    bool AbandonReception();
-    void RefuseReception(Effects& fx);
-    void Perform(Effects& fx);
+    // Carries out what the protocol asked for, in its order; called without mutex_. File
+    // actions run under fileMutex_ alone, and their results go back into the protocol.
+    void Perform(Output out);
+    // Runs one step of the protocol under mutex_.
+    template <class F>
+    Output Step(F step);
+    bool CarryOut(const FileDumpProtocol::FileAction& action);
+    void Serve(const FileDumpProtocol::ModuleRequest& request);
+
+    // An operation: `begin` starts it in the protocol (under mutex_), then the caller waits for
+    // its end, handing the protocol its deadlines and a cancel meanwhile.
+    template <class Begin>
+    Ended Run(Begin begin);
+    Ended AwaitEnd();
 
     // The operations, without the lock that keeps them one at a time.
     bool Probe(int sends);
     int OpenInputReporting(int index, bool report);
     bool Send(const std::string& path);
-    Answer AwaitHandshake(std::chrono::steady_clock::time_point deadline, bool packetStep);
-    // Before the next packet goes out: ACKs and NAKs still queued answered an earlier one.
-    void DropStaleAnswers();
-    bool Pause();
     bool Cancelled();
     void ServeLoop();
 
-    template <class F>
-    Bytes WithLock(F build) {
-        std::lock_guard lock(mutex_);
-        return build();
-    }
     void SendMessage(const Bytes& message);
-    // Needs mutex_ (the device id).
-    Bytes Handshake(std::uint8_t code, std::uint8_t packet);
     void Warn(std::string_view text);
-    void Progress(std::size_t done, std::size_t total);
+    // An operation's own message: a caller's operation waits for it to be read, as the pages'
+    // loops expect; the worker serves the module and must not.
+    void Report(const FileDumpProtocol::Message& message);
 
     MidiPort& port_;
     UserDialogs& dialogs_;
@@ -166,51 +162,25 @@ private:
     InputRing input_;
     std::atomic<bool> stopReceive_{false};
 
+    // The file being received, written by whichever thread carries out the protocol's file
+    // actions (nearly always the receive thread); never under mutex_, which the UI thread takes.
+    // Taken before mutex_ where both are held.
+    std::mutex fileMutex_;
+    AtomicFile receiveFile_;
+    Bytes gathered_;  // received, not yet written
+    std::uint32_t fileReception_ = 0;
+
     // Everything below is shared between the receive thread, the worker and the caller.
     std::mutex mutex_;
-    std::condition_variable changed_;  // a handshake, probe echo, listing end, cancel
-    std::uint8_t deviceId_;
-    std::uint8_t ownId_;
-    std::uint8_t expectedPacket_ = 0;
-    int consecutiveErrors_ = 0;
-    // The module's handshakes while a download runs, oldest first: none is lost to the next.
-    std::deque<std::uint8_t> handshakes_;
-    bool sending_ = false;
-    std::uint8_t fileTypeNumber_ = 0;
-    std::uint32_t announcedLength_ = 0;
-    std::string receiveFolder_;
-    std::string backupFolder_;
-    std::string servedFolders_[4];
-    AtomicFile receiveFile_;
-    bool receiving_ = false;
-    std::chrono::steady_clock::time_point lastReceived_{};
-    // The reception in progress was not asked for; its end is announced.
-    bool unsolicited_ = false;
-    // After we end a reception ourselves, packets the module had already sent are dropped
-    // quietly until its next header or EOF.
-    bool discarding_ = false;
-    // The upload going on: the name asked for, as on the wire (while idle_ is false), and how
-    // it ended.
-    enum class RequestEnd { None, Saved, Failed, CancelledByModule };
-    std::string requestedName_;
-    RequestEnd requestEnd_ = RequestEnd::None;
-    // A request ended (the user cancelled it, or it timed out) before its header came: the
-    // module's answer may still be on its way, and is turned away when it comes in time.
-    struct LateAnswer {
-        std::string name;
-        std::chrono::steady_clock::time_point until;
-    };
-    std::optional<LateAnswer> lateAnswer_;
-    // The handler ended a reception with a message of its own; the waiting request ends too.
-    bool receptionFailed_ = false;
-    bool probeAnswered_ = false;
-    bool listingDone_ = true;
-    std::vector<std::string> names_;
-    std::vector<std::string> sizes_;
-    bool idle_ = true;
+    std::condition_variable changed_;  // an operation's end, a cancel
+    FileDumpProtocol protocol_;
+    // The end of the operation going on, published once what it sent has gone out and what it
+    // raised has been queued, so that the next operation never overtakes it.
+    std::optional<Ended> ended_;
     bool operationRunning_ = false;
     bool cancelRequested_ = false;
     std::stop_token runToken_;
+    std::string servedFolders_[4];
 
     // Requests of the module waiting to be served, and the worker serving them (started by
     // the thread that handles messages, with the first request).
