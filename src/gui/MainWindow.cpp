@@ -54,10 +54,6 @@ namespace {
 constexpr int kSettleMilliseconds = 350;
 constexpr int kFunctionBarWidth = 230;
 
-// The device file pages in page order.
-constexpr std::array<FileKindId, 4> kDeviceFileKinds = {FileKindId::Pattern, FileKindId::Song,
-                                                        FileKindId::Kit, FileKindId::Configuration};
-
 // The manual: beside the settings in the program folder, beside the executable, or installed.
 std::string FindManual(const std::string& programFolder) {
     const std::string exeFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
@@ -95,14 +91,6 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
     resize(size);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-
-    storedMidiIn_ = app_.settings.midiIn;
-    storedMidiOut_ = app_.settings.midiOut;
-    storedPortNames_ = app_.portNames;
-    if (app_.demo) {
-        app_.settings.midiIn = 0;
-        app_.settings.midiOut = 0;
-    }
 
     // The pages publish their current file from whatever thread they run on.
     app_.publishPath = [this](const std::string& path) { ShowFullPath(path); };
@@ -206,8 +194,7 @@ void MainWindow::BuildStatusBar() {
 
 QWidget* MainWindow::MakePage(int index) {
     if (index >= kPatternPage && index <= kConfigurationPage) {
-        auto* page = new DeviceFilePageWidget(
-            ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
+        auto* page = new DeviceFilePageWidget(ProfileFor(FileKindOnPage(index)->id), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
         page->SetSplitSizes(
             ReadPageSplit(app_.profile, keys::kPageSplitKeys[static_cast<std::size_t>(index)]));
@@ -335,58 +322,20 @@ void MainWindow::UpdateMidiStatus() {
 // ---- MIDI ports -------------------------------------------------------------------------------
 
 void MainWindow::OpenStartupPorts() {
-    Settings& s = app_.settings;
-    MidiPort& port = app_.port;
-    int in = 0;
-    int out = 0;
-    if (app_.demo) {
-        // The built-in module is the one device of both lists.
-        in = 0;
-        out = 0;
-    } else {
-        std::vector<std::string> inputs;
-        std::vector<std::string> outputs;
-        for (unsigned i = 0; i < port.GetInputCount(); ++i) inputs.push_back(port.InputName(i));
-        for (unsigned i = 0; i < port.GetOutputCount(); ++i) outputs.push_back(port.OutputName(i));
-        in = PreferredPortIndex(inputs, s.openMidiIn, app_.portNames.in);
-        out = PreferredPortIndex(outputs, s.openMidiOut, app_.portNames.out);
-    }
-    // An index beyond the lists names no device and opens nothing.
-    if (in >= 0 && !port.InputName(static_cast<unsigned>(in)).empty()) {
-        s.midiIn = in;
-        const int used = app_.engine.OpenInput(in);
-        if (used >= 0) s.midiIn = used;
-        app_.portNames.in = port.InputName(static_cast<unsigned>(s.midiIn));
-    }
-    if (out >= 0 && !port.OutputName(static_cast<unsigned>(out)).empty()) {
-        int used = out;
-        app_.engine.OpenOutput(out, &used);
-        if (used >= 0) {
-            s.midiOut = used;
-            app_.portNames.out = port.OutputName(static_cast<unsigned>(used));
-        }
-    }
+    // When the rule says the module is to be looked for, the ports the stored indexes give
+    // are opened for now.
+    const StartupPorts ports = app_.session.StartupPortChoice();
+    if (ports.in >= 0) app_.session.OpenInput(ports.in);
+    if (ports.out >= 0) app_.session.OpenOutput(ports.out);
     UpdateMidiStatus();
 }
 
 void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputName, int outputRow,
                                        const std::string& outputName) {
     if (IsVirtualPortName(inputName) || IsVirtualPortName(outputName)) return;
-    Settings& s = app_.settings;
     app_.engine.SetObserver(&app_.events);
-    if (inputRow >= 0) {
-        s.midiIn = inputRow;
-        const int used = app_.engine.OpenInput(inputRow);
-        if (used >= 0) s.midiIn = used;
-        app_.portNames.in = inputName;
-    }
-    if (outputRow >= 0) {
-        s.midiOut = outputRow;
-        int used = outputRow;
-        app_.engine.OpenOutput(outputRow, &used);
-        if (used >= 0) s.midiOut = used;
-        app_.portNames.out = outputName;
-    }
+    if (inputRow >= 0) app_.session.OpenInput(inputRow);
+    if (outputRow >= 0) app_.session.OpenOutput(outputRow);
     UpdateMidiStatus();
 }
 
@@ -537,18 +486,13 @@ void MainWindow::UpdateWindowModified() {
 
 bool MainWindow::WriteSettingsAtExitNow() {
     BuildRemainingPages();
+    // The pages' part; the session adds its values and the chosen ports.
     ExitState pages;
-    const auto localPaths = [this](int index) {
-        const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)];
-        return page ? page->Logic().LocalPaths() : std::vector<std::string>{};
-    };
-    pages.patternFiles = localPaths(kPatternPage);
-    pages.songFiles = localPaths(kSongPage);
-    pages.kitFiles = localPaths(kKitPage);
-    pages.mapFiles = localPaths(kConfigurationPage);
     for (int index = kPatternPage; index <= kConfigurationPage; ++index) {
-        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)])
+        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)]) {
+            pages.localFiles[static_cast<std::size_t>(index)] = page->Logic().LocalPaths();
             pages.pageSplits[static_cast<std::size_t>(index)] = page->SplitSizes();
+        }
     }
     pages.folderForPlaySongs = ReadFolderForPlaySongs(app_.profile, app_.programFolder);
     if (backupPage_) {
@@ -557,17 +501,7 @@ bool MainWindow::WriteSettingsAtExitNow() {
         pages.backupSaveFolder = backup.SaveFolder();
         pages.backupDisplayIndex = backup.DisplayIndex();
     }
-
-    Settings values = app_.settings;
-    MidiPortNames names = app_.portNames;
-    if (app_.demo) {
-        values.midiIn = storedMidiIn_;
-        values.midiOut = storedMidiOut_;
-        names = storedPortNames_;
-    }
-    pages.midiInName = names.in;
-    pages.midiOutName = names.out;
-    return WriteSettingsAtExit(app_.profile, values, pages, app_.programFolder);
+    return app_.session.WriteSettingsAtExit(std::move(pages));
 }
 
 }  // namespace veldo::gui

@@ -38,8 +38,8 @@ public:
     explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: opens the MIDI input and output stored in the settings (preferring the ports
-    // of the stored names); a port never chosen is not opened. In the demo the built-in
+    // Start-up: opens the ports the session's start-up rule answers (the stored names' ports,
+    // else the stored indexes; a port never chosen is not opened). In the demo the built-in
     // module's ports are opened.
     void OpenStartupPorts();
 
@@ -162,12 +162,6 @@ private:
     std::array<bool, 5> built_{};
     bool remainingQueued_ = false;
     std::function<bool(const QUrl&)> openUrl_;
-
-    // In the demo the built-in module is chosen for this run only: the ports stored before
-    // are what the settings file keeps.
-    int storedMidiIn_ = 0;
-    int storedMidiOut_ = 0;
-    MidiPortNames storedPortNames_;
 };
 
 }  // namespace veldo::gui

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "AppSession.h"
-#include "DemoModule.h"
 #include "FakeMidiBackend.h"
 #include "MainWindow.h"
 #include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "midi/MidiBackend.h"
+#include "sim/DemoModule.h"
 
 namespace veldo::test {
 
@@ -59,7 +59,7 @@ struct GuiProgram {
         demo.reset();
         MidiBackend* backend = &fake;
         if (demoMode) {
-            demo = std::make_unique<gui::DemoModule>(home.path());
+            demo = std::make_unique<DemoModule>(home.path());
             backend = &demo->Backend();
         }
         session = std::make_unique<gui::AppSession>(home.path(), *backend, dialogs, demoMode);
@@ -89,7 +89,7 @@ struct GuiProgram {
     TempDir home;
     RecordingDialogs dialogs;
     FakeMidiBackend fake;
-    std::unique_ptr<gui::DemoModule> demo;
+    std::unique_ptr<DemoModule> demo;
     std::unique_ptr<gui::AppSession> session;
     std::unique_ptr<gui::MainWindow> window;
 };

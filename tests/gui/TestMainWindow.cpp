@@ -40,16 +40,11 @@
 #include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
-#include "keymap/KeyMapping.h"
-#include "keymap/NoteTable.h"
 #include "kit/Kit.h"
 #include "kit/KitFile.h"
 #include "midi/LoopbackMidi.h"
-#include "pattern/PatternLoad.h"
 #include "settings/Settings.h"
-#include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
-#include "song/SongFile.h"
 
 using namespace veldo;
 using namespace veldo::gui;
@@ -150,7 +145,7 @@ private slots:
     void aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIsOpen();
     void demoModuleIsListedSelectedAndHoldsTheFactorySet();
     void demoRunKeepsTheStoredPorts();
-    void factorySetIsReadableByTheEditors();
+    void demoRunWithoutStoredPortsLeavesThemUnchosen();
     void contentsOpensTheManualOrSaysItIsMissing();
 };
 
@@ -844,6 +839,8 @@ void TestMainWindow::aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIs
         QVERIFY(module.WaitUntilIdle(std::chrono::seconds(10)));
         QVERIFY(module.PushFile("Kit002.kit"));
         QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
+        // The file lands before its end reaches the window: the notice goes after it.
+        QTRY_VERIFY(!p.window->BackupNotice());
         QVERIFY(box);
 
         const std::string port = p.app().port.InputName(0);
@@ -912,47 +909,22 @@ void TestMainWindow::demoRunKeepsTheStoredPorts() {
     QCOMPARE(stored.GetString("MidiDevice", "MidiOutName", "none"), std::string("none"));
 }
 
-void TestMainWindow::factorySetIsReadableByTheEditors() {
-    veldo::test::TempDir store;
-    QVERIFY(WriteFactorySet(store.path()));
-    QCOMPARE(ListStore(store.path()).size(), std::size_t{10});
-
-    std::vector<std::string> kitNames;
-    for (const char* file : {"Kit001.kit", "Kit002.kit", "Kit003.kit"}) {
-        Kit kit;
-        QVERIFY2(LoadKit(store.file(file), kit).ok(), file);
-        QCOMPARE(kit.pads.size(), std::size_t{15});
-        kitNames.push_back(kit.name);
-    }
-    QCOMPARE(kitNames, (std::vector<std::string>{"Acoustic", "Rock", "Electro"}));
-
-    NoteTable table{};
-    QVERIFY(ReadNoteTable(store.file("Config001.map"), table));
-    KeyMapping gm = DefaultKeyMapping();  // the editor reads a file into its 15 rows
-    QVERIFY(LoadKeyMapping(store.file("Config002.map"), gm).ok());
-    QCOMPARE(gm.name, std::string("GM"));
-    QCOMPARE(gm.rows[12].outNote, std::optional<int>(36));
-
-    std::vector<std::string> patternNames;
-    for (const char* file : {"Ptn001.ptn", "Ptn002.ptn", "Ptn003.ptn"}) {
-        CPattern pattern;
-        PatternAttributes attributes;
-        QVERIFY2(LoadPatternIntoModel(store.file(file), table, pattern, attributes).ok(), file);
-        for (int section = 0; section < CPattern::kSectionCount; ++section) {
-            QCOMPARE(attributes.length[static_cast<std::size_t>(section)], 4);
-            QVERIFY(pattern.Section(section).CountPadNotes() > 8);
-        }
-        patternNames.push_back(attributes.name);
-    }
-    QCOMPARE(patternNames, (std::vector<std::string>{"Rock", "Funk", "Shuffle"}));
-
-    Song demo;
-    QVERIFY(LoadSong(store.file("Song001.song"), demo).ok());
-    QCOMPARE(demo.name(), std::string("Demo"));
-    QCOMPARE(demo.size(), std::size_t{6});
-    Song groove;
-    QVERIFY(LoadSong(store.file("Song002.song"), groove).ok());
-    QCOMPARE(KindOf(*groove.get(1)), StepKind::kAInsertFill);
+void TestMainWindow::demoRunWithoutStoredPortsLeavesThemUnchosen() {
+    GuiProgram p;
+    p.Start(true);
+    p.window->OpenStartupPorts();
+    QVERIFY(p.app().port.IsOutputOpen());  // the demo module, for this run
+    p.dialogs.AnswerYesNo(true);
+    QVERIFY(p.window->close());
+    SettingsProfile stored(p.ini());
+    QCOMPARE(stored.GetKeyNames("MidiDevice"), std::vector<std::string>{});
+    // The next ordinary start still has no port chosen: nothing is opened.
+    p.fake.inputs = {"USB In"};
+    p.fake.outputs = {"USB Out"};
+    p.Start();
+    p.window->OpenStartupPorts();
+    QCOMPARE(p.fake.inputOpens, 0);
+    QCOMPARE(p.fake.outputOpens, 0);
 }
 
 void TestMainWindow::contentsOpensTheManualOrSaysItIsMissing() {
