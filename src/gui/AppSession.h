@@ -26,7 +26,6 @@ public:
     AppSession& operator=(const AppSession&) = delete;
 
     AppContext& Context() { return context_; }
-    ProgramSession& Program() { return program_; }
 
     // The session's ApplyEngineFolders, for the windows that change the folders.
     static void ApplyEngineFolders(AppContext& app);

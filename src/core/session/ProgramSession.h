@@ -81,7 +81,6 @@ public:
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
 
-    ProgramSettings& Program() { return program_; }
     const std::string& ProgramFolder() const { return program_.programFolder; }
     SettingsProfile& Profile() { return program_.profile; }
     Settings& Values() { return program_.settings; }
