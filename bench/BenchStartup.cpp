@@ -23,10 +23,10 @@
 #include <string_view>
 
 #include "AppSession.h"
-#include "DemoModule.h"
 #include "MainWindow.h"
 #include "QtUserDialogs.h"
 #include "TempDir.h"
+#include "sim/DemoModule.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     veldo::test::TempDir fresh;
     std::string home = argc > 2 ? std::string(argv[2]) : fresh.path();
     if (home.back() != '/') home += '/';
-    veldo::gui::DemoModule demo(home);
+    veldo::DemoModule demo(home);
     veldo::gui::QtUserDialogs dialogs;
     veldo::gui::AppSession session(home, demo.Backend(), dialogs, true);
     veldo::gui::MainWindow window(session.Context());

@@ -17,12 +17,12 @@
 #include <string_view>
 
 #include "AppSession.h"
-#include "DemoModule.h"
 #include "MainWindow.h"
 #include "QtUserDialogs.h"
 #include "common/Messages.h"
 #include "midi/RtMidiBackend.h"
 #include "settings/ProgramFolder.h"
+#include "sim/DemoModule.h"
 
 namespace {
 
@@ -95,11 +95,11 @@ int main(int argc, char** argv) {
     const bool demo = parser.isSet(demoOption);
 
     // The MIDI system, or the built-in module on its in-process cable.
-    std::unique_ptr<veldo::gui::DemoModule> demoModule;
+    std::unique_ptr<veldo::DemoModule> demoModule;
     std::unique_ptr<veldo::RtMidiBackend> midi;
     veldo::MidiBackend* backend = nullptr;
     if (demo) {
-        demoModule = std::make_unique<veldo::gui::DemoModule>(programFolder);
+        demoModule = std::make_unique<veldo::DemoModule>(programFolder);
         backend = &demoModule->Backend();
     } else {
         midi = veldo::RtMidiBackend::Create(api, "veldo");

@@ -10,6 +10,7 @@
 #include "TransferCommands.h"
 #include "common/Messages.h"
 #include "midi/RtMidiBackend.h"
+#include "settings/FileKinds.h"
 
 namespace veldo::cli {
 
@@ -62,7 +63,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         command = [&] { return ProbeCommand(global, console); };
     });
 
-    const std::vector<std::string> kinds = {"all", "kit", "ptn", "song", "map"};
+    // "all" or a kind's extension.
+    std::vector<std::string> kinds = {"all"};
+    for (const FileKind& kind : kFileKinds) kinds.emplace_back(kind.extension);
     std::string listKind = "all";
     auto* list = app.add_subcommand("list", "the module's files");
     list->add_option("--kind", listKind)->check(CLI::IsMember(kinds));

@@ -25,6 +25,7 @@
 #include "player/PlaySection.h"
 #include "player/RunTimeline.h"
 #include "player/SongSchedule.h"
+#include "session/ProgramSession.h"
 #include "settings/OptionRules.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
@@ -155,11 +156,7 @@ int SectionOption(const std::optional<std::string>& label) {
 }
 
 Environment LoadEnvironment(const GlobalOptions& global) {
-    Environment env;
-    env.programFolder = ResolveProgramFolder(global.home);
-    env.profile.SetPathName((env.programFolder + kSettingsFileName).c_str());
-    env.settings = LoadStartupSettings(env.profile, env.programFolder);
-    return env;
+    return LoadProgramSettings(ResolveProgramFolder(global.home));
 }
 
 Status LoadTable(const std::optional<std::string>& map, const Settings& settings,
@@ -184,10 +181,8 @@ int PlanFor(const GlobalOptions& global, const Console& console, const std::stri
 
 // --out auto: the output of the pair the search for the module finds; -1 after the system's
 // connect message when it finds none.
-int SearchModuleOutput(const Console& console, MidiPort& port) {
-    ConsoleDialogs dialogs(console.err, [](std::string_view) { return false; });
-    FileDumpSession engine(port, dialogs);
-    const auto found = FindModule(engine, port);
+int SearchModuleOutput(const Console& console, ProgramSession& session) {
+    const auto found = FindModule(session.Engine(), session.Port());
     if (found) return found->out;
     console.err << msg::kConnectFailed << "\n";
     return -1;
@@ -195,7 +190,7 @@ int SearchModuleOutput(const Console& console, MidiPort& port) {
 
 int PlayCommand(const GlobalOptions& global, const Console& console, const std::string& file,
                 const PlayOptions& options) {
-    const Environment env = LoadEnvironment(global);
+    Environment env = LoadEnvironment(global);
     // One time through; the passes of the later ones are made as playing reaches them, so a
     // long --loops costs no memory up front.
     RunPlan plan;
@@ -204,12 +199,13 @@ int PlayCommand(const GlobalOptions& global, const Console& console, const std::
         return PlayThroughSynth(console, env, plan, options.loops);
 
     auto backend = RtMidiBackend::Create(global.api, "veldoctl");
-    MidiPort port(*backend);
-    port.EnumerateDevices();
-    int index = ChoosePort(console, global.out, env.settings.openMidiOut,
-                           ReadMidiPortNames(env.profile).out, port.GetOutputCount(),
-                           [&](unsigned i) { return port.OutputName(i); });
-    if (index == kSearchPort) index = SearchModuleOutput(console, port);
+    ConsoleDialogs dialogs(console.err, [](std::string_view) { return false; });
+    ProgramSession session(std::move(env), *backend, dialogs);
+    MidiPort& port = session.Port();
+    int index =
+        ChoosePort(console, global.out, session.Values().openMidiOut, session.PortNames().out,
+                   port.GetOutputCount(), [&](unsigned i) { return port.OutputName(i); });
+    if (index == kSearchPort) index = SearchModuleOutput(console, session);
     if (index < 0) return kExitFailed;
     if (!port.OpenOutput(index)) {
         console.err << msg::kMidiOutOpenFailed << "\n";

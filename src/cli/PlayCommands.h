@@ -9,8 +9,8 @@
 #include "Cli.h"
 #include "common/Status.h"
 #include "player/Schedule.h"
+#include "session/ProgramSession.h"
 #include "settings/Settings.h"
-#include "settings/SettingsProfile.h"
 
 namespace veldo::cli {
 
@@ -24,12 +24,9 @@ struct PlayOptions {
     std::optional<std::string> patterns;  // songs only; default: the FolderForPlaySongs setting
 };
 
-// The program folder of --home, its settings file and the settings read from it.
-struct Environment {
-    std::string programFolder;
-    SettingsProfile profile;
-    Settings settings;
-};
+// The program folder of --home, its settings file and the settings read from it, as every
+// program reads them at start.
+using Environment = ProgramSettings;
 Environment LoadEnvironment(const GlobalOptions& global);
 
 // The section of --section ("A", "A Fill", "B", "B Fill"); Main A when none is given.

@@ -11,23 +11,16 @@ namespace {
 
 constexpr char kAuto[] = "auto";
 
-int StoredPort(int storedIndex, const std::string& storedName, unsigned count,
-               const std::function<std::string(unsigned)>& nameOf) {
-    if (!storedName.empty()) {
-        for (unsigned i = 0; i < count; ++i)
-            if (nameOf(i) == storedName) return static_cast<int>(i);
-        return kSearchPort;  // the chosen port is not there (unplugged, renamed)
-    }
-    if (storedIndex >= 0 && static_cast<unsigned>(storedIndex) < count) return storedIndex;
-    return kSearchPort;
-}
-
 }  // namespace
 
 int ChoosePort(const Console& console, const std::optional<std::string>& option, int storedIndex,
                const std::string& storedName, unsigned count,
                const std::function<std::string(unsigned)>& nameOf) {
-    if (!option) return StoredPort(storedIndex, storedName, count, nameOf);
+    if (!option) {
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < count; ++i) names.push_back(nameOf(i));
+        return StoredPortIndex(names, storedIndex, storedName);
+    }
     const std::string& text = *option;
     if (text == kAuto) return kSearchPort;
     if (!text.empty() && IsNumberText(text) && text.find('-') == std::string::npos) {

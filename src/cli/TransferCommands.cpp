@@ -18,6 +18,8 @@
 #include "pages/BackupPage.h"
 #include "pages/DeviceFilePageProfile.h"
 #include "pages/TransferRuns.h"
+#include "session/ProgramSession.h"
+#include "settings/FileKinds.h"
 #include "settings/OptionRules.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
@@ -27,69 +29,66 @@ namespace veldo::cli {
 
 namespace {
 
-// Everything a transfer command works with: the settings of the program folder, the MIDI
-// system, the ports named by the options or the settings, and the engine.
+// Everything a transfer command works with: the program's session over the MIDI system (the
+// settings of the program folder, the port, the engine), the ports named by the options or the
+// settings, and the run the signals stop.
 class Link {
 public:
     Link(const GlobalOptions& global, const Console& console, bool overwrite = false)
-        : console_(console), dialogs_(console.err, [overwrite, this](std::string_view question) {
-              // Only the existing-file question is ever answered No, unless --overwrite.
-              if (!std::string_view(question).starts_with(msg::kFileExistsQuestion)) return true;
-              if (!overwrite) skipped_ = true;
-              return overwrite;
-          }) {
-        programFolder_ = ResolveProgramFolder(global.home);
-        profile_.SetPathName((programFolder_ + kSettingsFileName).c_str());
-        settings_ = LoadStartupSettings(profile_, programFolder_);
-        settings_.isCoverOrg = overwrite;
-        backend_ = RtMidiBackend::Create(global.api, "veldoctl");
-        port_ = std::make_unique<MidiPort>(*backend_);
-        port_->EnumerateDevices();
-        engine_ = std::make_unique<FileDumpSession>(*port_, dialogs_,
-                                                    EngineLimits{}.Scaled(global.timeoutScale));
-        engine_->SetRunToken(run_.get_token());
-        engine_->SetBackupFolder(settings_.backupFolder);
-        engine_->SetServedFolders(settings_.kitFolder, settings_.patternFolder,
-                                  settings_.songFolder, settings_.configureFolder);
-        in_ = global.in;
-        out_ = global.out;
+        : console_(console),
+          dialogs_(console.err,
+                   [overwrite, this](std::string_view question) {
+                       // Only the existing-file question is ever answered No, unless
+                       // --overwrite.
+                       if (!std::string_view(question).starts_with(msg::kFileExistsQuestion))
+                           return true;
+                       if (!overwrite) skipped_ = true;
+                       return overwrite;
+                   }),
+          backend_(RtMidiBackend::Create(global.api, "veldoctl")),
+          session_(ResolveProgramFolder(global.home), *backend_, dialogs_,
+                   {.limits = EngineLimits{}.Scaled(global.timeoutScale)}),
+          in_(global.in),
+          out_(global.out) {
+        session_.Values().isCoverOrg = overwrite;
+        session_.Engine().SetRunToken(run_.get_token());
     }
 
     // Opens both ports: the ones the options or the settings name, or the pair the search for
     // the module finds. False after a message when either cannot be opened, or when the search
     // finds no module (the system's connect message).
     bool Open() {
-        const MidiPortNames stored = ReadMidiPortNames(profile_);
-        const int in =
-            ChoosePort(console_, in_, settings_.openMidiIn, stored.in, port_->GetInputCount(),
-                       [&](unsigned i) { return port_->InputName(i); });
+        MidiPort& port = session_.Port();
+        const MidiPortNames& stored = session_.PortNames();
+        const Settings& values = session_.Values();
+        const int in = ChoosePort(console_, in_, values.openMidiIn, stored.in, port.GetInputCount(),
+                                  [&](unsigned i) { return port.InputName(i); });
         const int out =
-            ChoosePort(console_, out_, settings_.openMidiOut, stored.out, port_->GetOutputCount(),
-                       [&](unsigned i) { return port_->OutputName(i); });
+            ChoosePort(console_, out_, values.openMidiOut, stored.out, port.GetOutputCount(),
+                       [&](unsigned i) { return port.OutputName(i); });
         if (in == -1 || out == -1) return false;
         if (in == kSearchPort || out == kSearchPort) {
             const auto fixed = [](int index) {
                 return index == kSearchPort ? std::nullopt : std::optional<int>(index);
             };
-            if (FindModule(*engine_, *port_, fixed(in), fixed(out))) return true;
+            if (FindModule(Engine(), port, fixed(in), fixed(out))) return true;
             if (interrupt_.Interrupted()) return false;
             console_.err << msg::kConnectFailed << "\n";
             return false;
         }
-        if (engine_->OpenInput(in) < 0) return false;
-        if (!engine_->OpenOutput(out)) {
+        if (Engine().OpenInput(in) < 0) return false;
+        if (!Engine().OpenOutput(out)) {
             console_.err << msg::kMidiOutOpenFailed << "\n";
             return false;
         }
         return true;
     }
 
-    FileDumpSession& Engine() { return *engine_; }
-    MidiPort& Port() { return *port_; }
+    FileDumpSession& Engine() { return session_.Engine(); }
     UserDialogs& Dialogs() { return dialogs_; }
-    Settings& Values() { return settings_; }
-    SettingsProfile& Profile() { return profile_; }
-    const std::string& ProgramFolder() const { return programFolder_; }
+    Settings& Values() { return session_.Values(); }
+    SettingsProfile& Profile() { return session_.Profile(); }
+    const std::string& ProgramFolder() const { return session_.ProgramFolder(); }
     bool Skipped() const { return skipped_; }
     // The command's exit code: 130 once Ctrl-C or SIGTERM came, whatever the outcome.
     int Exit(bool ok) const {
@@ -99,14 +98,10 @@ public:
 
 private:
     const Console& console_;
-    ConsoleDialogs dialogs_;
     bool skipped_ = false;
-    std::string programFolder_;
-    SettingsProfile profile_;
-    Settings settings_;
+    ConsoleDialogs dialogs_;
     std::unique_ptr<RtMidiBackend> backend_;
-    std::unique_ptr<MidiPort> port_;
-    std::unique_ptr<FileDumpSession> engine_;
+    ProgramSession session_;
     std::optional<std::string> in_, out_;
     // The signals stop the command's run; first to go, before the engine.
     std::stop_source run_;
@@ -115,10 +110,7 @@ private:
 
 // The update filter of a --kind, or nothing for all.
 std::optional<std::string> KindSuffix(const std::string& kind) {
-    if (kind == "kit") return ".kit";
-    if (kind == "ptn") return ".ptn";
-    if (kind == "song") return ".song";
-    if (kind == "map") return ".map";
+    if (const FileKind* known = FileKindForExtension(kind)) return DottedExtension(*known);
     return std::nullopt;
 }
 
@@ -191,7 +183,7 @@ int UploadCommand(const GlobalOptions& global, const Console& console,
     for (const std::string& name : names) {
         std::string folder = to;
         if (folder.empty()) {
-            const DeviceFilePageProfile* kind = ProfileForPath(name);
+            const FileKind* kind = FileKindForPath(name);
             if (!kind) {
                 link.Dialogs().ShowMessage(std::string(msg::kIncorrectFormatFile) + name);
                 return kExitFailed;
@@ -243,10 +235,9 @@ int BackupCommand(const GlobalOptions& global, const Console& console, const std
         MakeFolder(to);
         page.SetSaveFolder(to);
     }
-    static constexpr std::pair<const char*, int> kDisplay[] = {
-        {"all", 0}, {"ptn", 1}, {"kit", 2}, {"song", 3}, {"map", 4}};
-    for (const auto& [word, index] : kDisplay)
-        if (kind == word) page.SetDisplayIndex(index);
+    // "all", or the Display box's entry of the kind.
+    for (int index = 1; !BackupFilterFor(index).empty(); ++index)
+        if (kind == BackupFilterFor(index)) page.SetDisplayIndex(index);
     if (!page.GetInfo()) return link.Exit(false);
     if (page.Rows().empty()) return kExitOk;  // nothing of that kind on the module
     page.SetAll(true);

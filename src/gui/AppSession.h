@@ -1,23 +1,16 @@
 #pragma once
-// The desktop program's shared objects, built in start-up order and handed out as one
-// AppContext: the settings store over <program folder>/Cnfg_Pro.ini, the settings values
-// (data folders and the backup folder created when missing), the MIDI device tables over the
-// chosen backend, the transfer engine (its backup and served folders set), the engine's
-// notifications as Qt signals and the playback note table. main builds one; tests build one
-// over a temporary program folder, a loopback cable and scripted dialogs.
+// The desktop program's shared objects: the core's ProgramSession (settings, port, engine, note
+// table, port names) with what only the desktop has beside it, the built-in drum synth and the
+// engine's notifications as Qt signals, handed out as one AppContext. main builds one; tests
+// build one over a temporary program folder, a loopback cable and scripted dialogs.
 
-#include <memory>
 #include <string>
 
 #include "AppContext.h"
 #include "EngineEvents.h"
 #include "midi/EngineLimits.h"
-#include "midi/FileDumpSession.h"
 #include "midi/MidiBackend.h"
-#include "midi/MidiPort.h"
-#include "midi/ModuleFollower.h"
-#include "settings/Settings.h"
-#include "settings/SettingsProfile.h"
+#include "session/ProgramSession.h"
 
 namespace veldo::gui {
 
@@ -34,20 +27,17 @@ public:
 
     AppContext& Context() { return context_; }
 
-    // The engine's folders from the settings: where pushed files go and where the files the
-    // module asks for are looked up. Called again whenever the folders change.
+    // The session's ApplyEngineFolders, for the windows that change the folders.
     static void ApplyEngineFolders(AppContext& app);
-    // Reloads the note table from the ConfigureFile setting and answers it; a file that is
-    // missing or cannot be read leaves the table as it was (the factory mapping's at first).
+    // The session's ReloadNoteTable: the ConfigureFile setting's mapping, or the table as it was
+    // when that file is missing or cannot be read.
     static const NoteTable& ReloadNoteTable(AppContext& app);
     // The players' and auditions' output: the built-in drum synth when they play through it
     // (loaded, or its soundfont and sound system brought up to the settings, each problem told
-    // once); else the module's output, opened again when it is not open or its port has gone
-    // (the device list changed since it was opened: the module unplugged and plugged back).
-    // The device is looked up by the name it was chosen by, so a device that took its place in
-    // the list is never played to; one that is gone leaves the output closed. An open port
-    // whose devices stay as they were is not opened again: under JACK that blocks up to a
-    // second and cuts the notes still on their way.
+    // once); else the module's output, opened again by its name when it must be
+    // (ProgramSession::EnsureModuleOutput). An open port whose devices stay as they were is
+    // not opened again: under JACK that blocks up to a second and cuts the notes still on
+    // their way.
     static void EnsureOutput(AppContext& app);
     // Makes the players and auditions play through the synth or the module's output from now
     // on (the synth is loaded at once).
@@ -56,13 +46,9 @@ public:
     SynthHost& Synth() { return synth_; }
 
 private:
-    SettingsProfile profile_;
-    Settings settings_;
-    MidiPort port_;
+    ProgramSession program_;
     SynthHost synth_;  // outlives the players: the windows go before the session
     EngineEvents events_;
-    FileDumpSession engine_;                    // after what it reports to, so it stops first
-    std::unique_ptr<ModuleFollower> follower_;  // after the engine it opens ports on
     AppContext context_;
 };
 

@@ -17,7 +17,10 @@ BackupNoticeBox::BackupNoticeBox(const QString& backupFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("BackupNoticeBox"));
     setWindowTitle(ToQt(msg::kAppTitle));
-    setWindowModality(Qt::ApplicationModal);
+    // Modeless: the window stays usable while the module sends (a file that ends badly must
+    // never leave a box that holds every click), and no message box or question is ever
+    // parented to the notice, which goes when the file ends.
+    setWindowModality(Qt::NonModal);
 
     auto* icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);

@@ -1,8 +1,8 @@
 #pragma once
 // The notice shown while the module sends a file on its own: it says that a backup is running
 // and where the file goes. The main window shows it when the engine reports the start of such
-// a file and removes it when the file is complete. It blocks input to the main window and
-// shows the wait cursor while it stands, without stopping the event loop.
+// a file and removes it when the file is complete, however it ended. It is modeless: it shows the
+// wait cursor while it stands and holds no input.
 
 #include <QDialog>
 #include <QString>

@@ -54,10 +54,6 @@ namespace {
 constexpr int kSettleMilliseconds = 350;
 constexpr int kFunctionBarWidth = 230;
 
-// The device file pages in page order.
-constexpr std::array<FileKindId, 4> kDeviceFileKinds = {FileKindId::Pattern, FileKindId::Song,
-                                                        FileKindId::Kit, FileKindId::Configuration};
-
 // The manual: beside the settings in the program folder, beside the executable, or installed.
 std::string FindManual(const std::string& programFolder) {
     const std::string exeFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
@@ -95,14 +91,6 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
     resize(size);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-
-    storedMidiIn_ = app_.settings.midiIn;
-    storedMidiOut_ = app_.settings.midiOut;
-    storedPortNames_ = app_.portNames;
-    if (app_.demo) {
-        app_.settings.midiIn = 0;
-        app_.settings.midiOut = 0;
-    }
 
     // The pages publish their current file from whatever thread they run on.
     app_.publishPath = [this](const std::string& path) { ShowFullPath(path); };
@@ -208,8 +196,7 @@ void MainWindow::BuildStatusBar() {
 
 QWidget* MainWindow::MakePage(int index) {
     if (index >= kPatternPage && index <= kConfigurationPage) {
-        auto* page = new DeviceFilePageWidget(
-            ProfileFor(kDeviceFileKinds[static_cast<std::size_t>(index)]), app_, view_);
+        auto* page = new DeviceFilePageWidget(ProfileFor(FileKindOnPage(index)->id), app_, view_);
         devicePages_[static_cast<std::size_t>(index)] = page;
         page->SetSplitSizes(
             ReadPageSplit(app_.profile, keys::kPageSplitKeys[static_cast<std::size_t>(index)]));
@@ -325,7 +312,8 @@ void MainWindow::UpdateMidiStatus() {
     QString out = !app_.port.IsOutputOpen() || names.out.empty()
                       ? QStringLiteral("none")
                       : QString::fromStdString(names.out);
-    const ModuleLinkStatus link = app_.follower ? app_.follower->Status() : ModuleLinkStatus{};
+    const ModuleLinkStatus link =
+        app_.session.Follower() ? app_.session.Follower()->Status() : ModuleLinkStatus{};
     if (link.state == ModuleLinkState::Searching) {
         in = out = ToQt(msg::kPortSearching);
     } else if (link.state == ModuleLinkState::Gone) {
@@ -346,39 +334,15 @@ void MainWindow::UpdateMidiStatus() {
 // ---- MIDI ports -------------------------------------------------------------------------------
 
 void MainWindow::OpenStartupPorts() {
-    Settings& s = app_.settings;
-    MidiPort& port = app_.port;
-    int in = 0;
-    int out = 0;
-    if (app_.demo) {
-        // The built-in module is the one device of both lists.
-        in = 0;
-        out = 0;
-    } else if (app_.follower) {
-        app_.follower->Start(StartupModuleNames(port.InputNames(), port.OutputNames(), s.openMidiIn,
-                                                s.openMidiOut, app_.portNames));
-        UpdateMidiStatus();
-        return;
+    if (app_.session.Follower()) {
+        // The module is followed by the names stored, or looked for: on the follower's thread,
+        // while the window goes on.
+        app_.session.FollowStartupPorts();
     } else {
-        const std::vector<std::string> inputs = port.InputNames();
-        const std::vector<std::string> outputs = port.OutputNames();
-        in = PreferredPortIndex(inputs, s.openMidiIn, app_.portNames.in);
-        out = PreferredPortIndex(outputs, s.openMidiOut, app_.portNames.out);
-    }
-    // An index beyond the lists names no device and opens nothing.
-    if (in >= 0 && !port.InputName(static_cast<unsigned>(in)).empty()) {
-        s.midiIn = in;
-        const int used = app_.engine.OpenInput(in);
-        if (used >= 0) s.midiIn = used;
-        app_.portNames.in = port.InputName(static_cast<unsigned>(s.midiIn));
-    }
-    if (out >= 0 && !port.OutputName(static_cast<unsigned>(out)).empty()) {
-        int used = out;
-        app_.engine.OpenOutput(out, &used);
-        if (used >= 0) {
-            s.midiOut = used;
-            app_.portNames.out = port.OutputName(static_cast<unsigned>(used));
-        }
+        // The demo: the built-in module is the one device of both lists.
+        const StartupPorts ports = app_.session.StartupPortChoice();
+        if (ports.in >= 0) app_.session.OpenInput(ports.in);
+        if (ports.out >= 0) app_.session.OpenOutput(ports.out);
     }
     UpdateMidiStatus();
 }
@@ -386,29 +350,17 @@ void MainWindow::OpenStartupPorts() {
 void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputName, int outputRow,
                                        const std::string& outputName) {
     if (IsVirtualPortName(inputName) || IsVirtualPortName(outputName)) return;
-    Settings& s = app_.settings;
     app_.engine.SetObserver(&app_.events);
     const auto open = [&] {
-        if (inputRow >= 0) {
-            s.midiIn = inputRow;
-            const int used = app_.engine.OpenInput(inputRow);
-            if (used >= 0) s.midiIn = used;
-            app_.portNames.in = inputName;
-        }
-        if (outputRow >= 0) {
-            s.midiOut = outputRow;
-            int used = outputRow;
-            app_.engine.OpenOutput(outputRow, &used);
-            if (used >= 0) s.midiOut = used;
-            app_.portNames.out = outputName;
-        }
+        if (inputRow >= 0) app_.session.OpenInput(inputRow);
+        if (outputRow >= 0) app_.session.OpenOutput(outputRow);
         // The follower follows what is open now (a side that did not open: nothing).
-        return MidiPortNames{app_.engine.IsInputOpen() ? app_.portNames.in : std::string(),
-                             app_.port.IsOutputOpen() ? app_.portNames.out : std::string()};
+        return MidiPortNames{app_.engine.IsInputOpen() ? inputName : std::string(),
+                             app_.port.IsOutputOpen() ? outputName : std::string()};
     };
     // The user's choice wins over a search under way.
-    if (app_.follower) {
-        app_.follower->Choose(open);
+    if (ModuleFollower* follower = app_.session.Follower()) {
+        follower->Choose(open);
     } else {
         open();
     }
@@ -416,23 +368,8 @@ void MainWindow::ApplyMidiDeviceChoice(int inputRow, const std::string& inputNam
 }
 
 void MainWindow::OnModuleLink() {
-    if (!app_.follower) return;
-    const ModuleLinkStatus status = app_.follower->Status();
-    if (status.state == ModuleLinkState::Connected) {
-        // The indexes stored at exit are those of the names now listed.
-        const auto indexOf = [](const std::vector<std::string>& names, const std::string& name) {
-            const auto it = std::find(names.begin(), names.end(), name);
-            return it == names.end() ? -1 : static_cast<int>(it - names.begin());
-        };
-        if (!status.names.in.empty()) {
-            app_.portNames.in = status.names.in;
-            app_.settings.midiIn = indexOf(app_.port.InputNames(), status.names.in);
-        }
-        if (!status.names.out.empty()) {
-            app_.portNames.out = status.names.out;
-            app_.settings.midiOut = indexOf(app_.port.OutputNames(), status.names.out);
-        }
-    }
+    if (ModuleFollower* follower = app_.session.Follower())
+        app_.session.NoteModuleLink(follower->Status());
     UpdateMidiStatus();
 }
 
@@ -441,7 +378,7 @@ void MainWindow::OnModuleLink() {
 void MainWindow::OpenMidiDeviceDialog() {
     MidiDeviceDialog dialog(app_.port, app_.settings.midiIn, app_.settings.midiOut, this);
     dialog.SetPlayThroughSynth(app_.playThroughSynth);
-    if (ModuleFollower* follower = app_.follower) {
+    if (ModuleFollower* follower = app_.session.Follower()) {
         // The lists follow the ports; Find Module runs the follower's search (which opens the
         // pair that answers) and selects that pair.
         connect(&app_.events, &EngineEvents::devicesChanged, &dialog, &MidiDeviceDialog::Update,
@@ -599,18 +536,13 @@ void MainWindow::UpdateWindowModified() {
 
 bool MainWindow::WriteSettingsAtExitNow() {
     BuildRemainingPages();
+    // The pages' part; the session adds its values and the chosen ports.
     ExitState pages;
-    const auto localPaths = [this](int index) {
-        const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)];
-        return page ? page->Logic().LocalPaths() : std::vector<std::string>{};
-    };
-    pages.patternFiles = localPaths(kPatternPage);
-    pages.songFiles = localPaths(kSongPage);
-    pages.kitFiles = localPaths(kKitPage);
-    pages.mapFiles = localPaths(kConfigurationPage);
     for (int index = kPatternPage; index <= kConfigurationPage; ++index) {
-        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)])
+        if (const DeviceFilePageWidget* page = devicePages_[static_cast<std::size_t>(index)]) {
+            pages.localFiles[static_cast<std::size_t>(index)] = page->Logic().LocalPaths();
             pages.pageSplits[static_cast<std::size_t>(index)] = page->SplitSizes();
+        }
     }
     pages.folderForPlaySongs = ReadFolderForPlaySongs(app_.profile, app_.programFolder);
     if (backupPage_) {
@@ -619,17 +551,7 @@ bool MainWindow::WriteSettingsAtExitNow() {
         pages.backupSaveFolder = backup.SaveFolder();
         pages.backupDisplayIndex = backup.DisplayIndex();
     }
-
-    Settings values = app_.settings;
-    MidiPortNames names = app_.portNames;
-    if (app_.demo) {
-        values.midiIn = storedMidiIn_;
-        values.midiOut = storedMidiOut_;
-        names = storedPortNames_;
-    }
-    pages.midiInName = names.in;
-    pages.midiOutName = names.out;
-    return WriteSettingsAtExit(app_.profile, values, pages, app_.programFolder);
+    return app_.session.WriteSettingsAtExit(std::move(pages));
 }
 
 }  // namespace veldo::gui

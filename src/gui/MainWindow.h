@@ -165,12 +165,6 @@ private:
     std::array<bool, 5> built_{};
     bool remainingQueued_ = false;
     std::function<bool(const QUrl&)> openUrl_;
-
-    // In the demo the built-in module is chosen for this run only: the ports stored before
-    // are what the settings file keeps.
-    int storedMidiIn_ = 0;
-    int storedMidiOut_ = 0;
-    MidiPortNames storedPortNames_;
 };
 
 }  // namespace veldo::gui

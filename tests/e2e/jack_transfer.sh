@@ -13,11 +13,24 @@ jack_pid=""
 sim_pid=""
 silent_pid=""
 
+# Stops a program we started and says so when it ended badly (a crash on SIGTERM is a fault).
+stop_started() {
+  local pid=$1 what=$2 status=0
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  wait "$pid" 2>/dev/null || status=$?
+  case $status in
+    0 | 143) return 0 ;;
+    *) echo "$what ended with status $status when stopped" >&2; return 1 ;;
+  esac
+}
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null && wait "$silent_pid" 2>/dev/null
-  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+  local status=$? ok=0
+  stop_started "$sim_pid" veldo-sim || ok=1
+  stop_started "$silent_pid" "the silent veldo-sim" || ok=1
+  stop_started "$jack_pid" jackd || true
   rm -rf "$work"
+  [ "$status" -ne 0 ] || [ "$ok" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 fail() {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "AppSession.h"
-#include "DemoModule.h"
 #include "FakeMidiBackend.h"
 #include "MainWindow.h"
 #include "ScriptedDialogsQt.h"
 #include "TempDir.h"
 #include "midi/MidiBackend.h"
+#include "sim/DemoModule.h"
 
 namespace veldo::test {
 
@@ -60,7 +60,7 @@ struct GuiProgram {
         demo.reset();
         MidiBackend* backend = &fake;
         if (demoMode) {
-            demo = std::make_unique<gui::DemoModule>(home.path());
+            demo = std::make_unique<DemoModule>(home.path());
             backend = &demo->Backend();
         }
         session = std::make_unique<gui::AppSession>(home.path(), *backend, dialogs, demoMode);
@@ -84,7 +84,7 @@ struct GuiProgram {
     // stored ports or ended its search, and the window has heard of it.
     void OpenStartupPorts() {
         window->OpenStartupPorts();
-        if (ModuleFollower* follower = app().follower) {
+        if (ModuleFollower* follower = app().session.Follower()) {
             const auto settled = [follower] {
                 const ModuleLinkState state = follower->Status().state;
                 return state != ModuleLinkState::Stopped && state != ModuleLinkState::Searching;
@@ -103,7 +103,7 @@ struct GuiProgram {
     TempDir home;
     RecordingDialogs dialogs;
     FakeMidiBackend fake;
-    std::unique_ptr<gui::DemoModule> demo;
+    std::unique_ptr<DemoModule> demo;
     std::unique_ptr<gui::AppSession> session;
     std::unique_ptr<gui::MainWindow> window;
 };

@@ -20,6 +20,7 @@
 #include "midi/FileDumpSession.h"
 #include "midi/LoopbackMidi.h"
 #include "midi/MidiPort.h"
+#include "session/ProgramSession.h"
 #include "sim/SimulatedModule.h"
 
 namespace veldo::test {
@@ -41,37 +42,41 @@ inline EngineLimits TestLimits() {
 
 class LinkedModuleRig {
 public:
-    LinkedModuleRig() : loop_("VELDO Sim"), port_(loop_.ProgramSide()) {
+    // The program's session over the cable; the widgets start from the compiled-in values
+    // (no data folders set, none served to the module), with the program folder's backup
+    // folder.
+    LinkedModuleRig()
+        : session_(home.path(), loop_.ProgramSide(), dialogs, {.limits = TestLimits()}),
+          settings(session_.Values()),
+          profile(session_.Profile()) {
         for (const char* folder :
              {"Upload/Kit", "Upload/Ptn", "Upload/Song", "Upload/Map", "Backup"})
             std::filesystem::create_directories(home.file(folder));
-        profile.SetPathName(home.file("Cnfg_Pro.ini").c_str());
+        settings = Settings{};
+        settings.backupFolder = home.file("Backup/");
+        session_.ApplyEngineFolders();
     }
 
     ~LinkedModuleRig() {
-        if (engine) engine->SetObserver(nullptr);
+        engine->SetObserver(nullptr);
+        engine->CloseInput();
         loop_.SetPeerHandler(nullptr);
         app.reset();
-        engine.reset();
         module.reset();
     }
     LinkedModuleRig(const LinkedModuleRig&) = delete;
     LinkedModuleRig& operator=(const LinkedModuleRig&) = delete;
 
-    // Builds the module and the engine and opens both ports.
-    void Start(SimFaults faults = {}, SimTiming timing = {}, EngineLimits limits = TestLimits()) {
+    // Builds the module and opens both ports.
+    void Start(SimFaults faults = {}, SimTiming timing = {}) {
         module = std::make_unique<SimulatedModule>(
             store.path(), [this](const Bytes& m) { loop_.SendToProgram(m); }, faults, timing);
         loop_.SetPeerHandler([this](std::span<const std::uint8_t> m) { module->OnMessage(m); });
-        port_.EnumerateDevices();
-        engine = std::make_unique<FileDumpSession>(port_, dialogs, limits);
         engine->SetObserver(&events);
-        engine->SetBackupFolder(home.file("Backup/"));
-        QVERIFY(engine->OpenInput(0) == 0);
-        QVERIFY(engine->OpenOutput(0));
-        app = std::make_unique<gui::AppContext>(
-            gui::AppContext{home.path(), profile, settings, port_, *engine, dialogs, events,
-                            [this](const std::string& path) { published.push_back(path); }});
+        QVERIFY(session_.OpenInput(0));
+        QVERIFY(session_.OpenOutput(0));
+        app = std::make_unique<gui::AppContext>(session_, events);
+        app->publishPath = [this](const std::string& path) { published.push_back(path); };
     }
 
     // The module has finished what it was doing (it stores a received file after the EOF,
@@ -87,16 +92,18 @@ public:
     TempDir store;  // the module's files
     ScriptedDialogs dialogs;
     gui::EngineEvents events;
-    Settings settings;
-    SettingsProfile profile;
-    std::vector<std::string> published;
-    std::unique_ptr<SimulatedModule> module;
-    std::unique_ptr<FileDumpSession> engine;
-    std::unique_ptr<gui::AppContext> app;
 
 private:
-    LoopbackMidi loop_;
-    MidiPort port_;
+    LoopbackMidi loop_{"VELDO Sim"};
+    ProgramSession session_;
+
+public:
+    Settings& settings;
+    SettingsProfile& profile;
+    FileDumpSession* engine = &session_.Engine();
+    std::vector<std::string> published;
+    std::unique_ptr<SimulatedModule> module;
+    std::unique_ptr<gui::AppContext> app;
 };
 
 // A file of `size` bytes that differ from file to file.

@@ -108,6 +108,11 @@ private slots:
         program = std::make_unique<GuiProgram>();
         program->fake.outputs = {"Module Out"};
         program->fake.inputs = {"Module In"};
+        // The module's ports were chosen before (the fake backend has no module that would
+        // answer a search).
+        program->home.write("Cnfg_Pro.ini",
+                            std::string("[MidiDevice]\nMidiIn=0\nMidiOut=0\nMidiInName=Module In\n"
+                                        "MidiOutName=Module Out\n"));
     }
     void cleanup() { program.reset(); }
 

@@ -41,16 +41,11 @@
 #include "WidgetDriving.h"
 #include "common/FileIo.h"
 #include "common/Messages.h"
-#include "keymap/KeyMapping.h"
-#include "keymap/NoteTable.h"
 #include "kit/Kit.h"
 #include "kit/KitFile.h"
 #include "midi/LoopbackMidi.h"
-#include "pattern/PatternLoad.h"
 #include "settings/Settings.h"
-#include "sim/ModuleStore.h"
 #include "sim/SimulatedModule.h"
-#include "song/SongFile.h"
 
 using namespace veldo;
 using namespace veldo::gui;
@@ -152,7 +147,7 @@ private slots:
     void aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIsOpen();
     void demoModuleIsListedSelectedAndHoldsTheFactorySet();
     void demoRunKeepsTheStoredPorts();
-    void factorySetIsReadableByTheEditors();
+    void demoRunWithoutStoredPortsLeavesThemUnchosen();
     void contentsOpensTheManualOrSaysItIsMissing();
 };
 
@@ -181,10 +176,11 @@ void TestMainWindow::firstRunOnAnEmptyFolder() {
                                        s.isRemSongFiles, s.isRemKitFiles, s.isRemMapFiles};
     QCOMPARE(flags, (std::array<bool, 6>{true, false, true, true, true, true}));
     // No port was ever chosen: the module is looked for on the one pair there is, which does
-    // not answer, so nothing stays open and the indexes stay as they were.
-    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::NotFound);
-    QCOMPARE(s.midiIn, 0);
-    QCOMPARE(s.midiOut, 0);
+    // not answer, so nothing stays open and nothing counts as chosen (the next start looks
+    // again).
+    QTRY_COMPARE(p.app().session.Follower()->Status().state, ModuleLinkState::NotFound);
+    QTRY_COMPARE(s.midiIn, -1);
+    QCOMPARE(s.midiOut, -1);
     QCOMPARE(p.fake.inputOpens.load(), 1);
     QVERIFY(!p.app().engine.IsInputOpen());
     QVERIFY(!p.app().port.IsOutputOpen());
@@ -573,14 +569,14 @@ void TestMainWindow::startUpPrefersThePortOfTheStoredName() {
     p.OpenStartupPorts();
     // One of the chosen ports is absent: the pairs are searched (none answers here), nothing
     // that merely sits at the stored index is taken, and the chosen ports are awaited.
-    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Gone);
+    QTRY_COMPARE(p.app().session.Follower()->Status().state, ModuleLinkState::Gone);
     QVERIFY(!p.app().port.IsOutputOpen());
     auto* midi = p.window->findChild<QLabel*>(QStringLiteral("MidiStatus"));
     QTRY_COMPARE(midi->text(),
                  QStringLiteral("MIDI in: Module In (unplugged)   MIDI out: Gone Out (unplugged)"));
     // Plugged in: both open by their names, wherever they are listed now.
     p.fake.SetDevices({"Module In", "Through"}, {"Through", "Module Out", "Gone Out"});
-    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Connected);
+    QTRY_COMPARE(p.app().session.Follower()->Status().state, ModuleLinkState::Connected);
     QTRY_COMPARE(midi->text(), QStringLiteral("MIDI in: Module In   MIDI out: Gone Out"));
     QCOMPARE(p.fake.lastInput.load(), 0);
     QCOMPARE(p.fake.lastOutput.load(), 2);
@@ -588,7 +584,7 @@ void TestMainWindow::startUpPrefersThePortOfTheStoredName() {
     QCOMPARE(p.app().settings.midiOut, 2);
     // Unplugged again: closed, said on the status bar; players and transfers reach nothing.
     p.fake.SetDevices({"Through"}, {"Through"});
-    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::Gone);
+    QTRY_COMPARE(p.app().session.Follower()->Status().state, ModuleLinkState::Gone);
     QVERIFY(!p.app().port.IsOutputOpen());
     QVERIFY(!p.app().engine.IsInputOpen());
     QTRY_COMPARE(midi->text(),
@@ -652,11 +648,12 @@ void TestMainWindow::startUpOpensNothingThatWasNeverChosen() {
     p.Start();
     p.OpenStartupPorts();
     // Nothing chosen that is listed: the module is looked for; none answers, nothing stays open.
-    QTRY_COMPARE(p.app().follower->Status().state, ModuleLinkState::NotFound);
+    QTRY_COMPARE(p.app().session.Follower()->Status().state, ModuleLinkState::NotFound);
     QVERIFY(!p.app().engine.IsInputOpen());
     QVERIFY(!p.app().port.IsOutputOpen());
+    // The stored input stays as it was; the output never chosen stays unchosen.
+    QTRY_COMPARE(p.app().settings.midiOut, -1);
     QCOMPARE(p.app().settings.midiIn, 5);
-    QCOMPARE(p.app().settings.midiOut, 0);
 }
 
 void TestMainWindow::statusBarShowsThePublishedPathFromAnyThread() {
@@ -751,6 +748,9 @@ void TestMainWindow::backupNoticeComesAndGoesWithTheEngine() {
     QPointer<BackupNoticeBox> box = p.window->BackupNotice();
     QVERIFY(box);
     QVERIFY(box->isVisible());
+    // Modeless: it holds no input, and a box raised meanwhile is not its child.
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(box->FirstLine(), QStringLiteral("Backing up now, Please wait  for a moment ......"));
     QCOMPARE(box->SecondLine(), QStringLiteral("The uploaded files will be saved to: \n") +
                                     QString::fromStdString(p.home.path() + "Backup/"));
@@ -916,6 +916,8 @@ void TestMainWindow::aMidiDeviceChangeAndTheExitCompleteWhileTheEnginesMessageIs
         QVERIFY(module.WaitUntilIdle(std::chrono::seconds(10)));
         QVERIFY(module.PushFile("Kit002.kit"));
         QTRY_VERIFY_WITH_TIMEOUT(PathExists(backup + "Kit002.kit"), 10000);
+        // The file lands before its end reaches the window: the notice goes after it.
+        QTRY_VERIFY(!p.window->BackupNotice());
         QVERIFY(box);
 
         const std::string port = p.app().port.InputName(0);
@@ -984,47 +986,22 @@ void TestMainWindow::demoRunKeepsTheStoredPorts() {
     QCOMPARE(stored.GetString("MidiDevice", "MidiOutName", "none"), std::string("none"));
 }
 
-void TestMainWindow::factorySetIsReadableByTheEditors() {
-    veldo::test::TempDir store;
-    QVERIFY(WriteFactorySet(store.path()));
-    QCOMPARE(ListStore(store.path()).size(), std::size_t{10});
-
-    std::vector<std::string> kitNames;
-    for (const char* file : {"Kit001.kit", "Kit002.kit", "Kit003.kit"}) {
-        Kit kit;
-        QVERIFY2(LoadKit(store.file(file), kit).ok(), file);
-        QCOMPARE(kit.pads.size(), std::size_t{15});
-        kitNames.push_back(kit.name);
-    }
-    QCOMPARE(kitNames, (std::vector<std::string>{"Acoustic", "Rock", "Electro"}));
-
-    NoteTable table{};
-    QVERIFY(ReadNoteTable(store.file("Config001.map"), table));
-    KeyMapping gm = DefaultKeyMapping();  // the editor reads a file into its 15 rows
-    QVERIFY(LoadKeyMapping(store.file("Config002.map"), gm).ok());
-    QCOMPARE(gm.name, std::string("GM"));
-    QCOMPARE(gm.rows[12].outNote, std::optional<int>(36));
-
-    std::vector<std::string> patternNames;
-    for (const char* file : {"Ptn001.ptn", "Ptn002.ptn", "Ptn003.ptn"}) {
-        CPattern pattern;
-        PatternAttributes attributes;
-        QVERIFY2(LoadPatternIntoModel(store.file(file), table, pattern, attributes).ok(), file);
-        for (int section = 0; section < CPattern::kSectionCount; ++section) {
-            QCOMPARE(attributes.length[static_cast<std::size_t>(section)], 4);
-            QVERIFY(pattern.Section(section).CountPadNotes() > 8);
-        }
-        patternNames.push_back(attributes.name);
-    }
-    QCOMPARE(patternNames, (std::vector<std::string>{"Rock", "Funk", "Shuffle"}));
-
-    Song demo;
-    QVERIFY(LoadSong(store.file("Song001.song"), demo).ok());
-    QCOMPARE(demo.name(), std::string("Demo"));
-    QCOMPARE(demo.size(), std::size_t{6});
-    Song groove;
-    QVERIFY(LoadSong(store.file("Song002.song"), groove).ok());
-    QCOMPARE(KindOf(*groove.get(1)), StepKind::kAInsertFill);
+void TestMainWindow::demoRunWithoutStoredPortsLeavesThemUnchosen() {
+    GuiProgram p;
+    p.Start(true);
+    p.window->OpenStartupPorts();
+    QVERIFY(p.app().port.IsOutputOpen());  // the demo module, for this run
+    p.dialogs.AnswerYesNo(true);
+    QVERIFY(p.window->close());
+    SettingsProfile stored(p.ini());
+    QCOMPARE(stored.GetKeyNames("MidiDevice"), std::vector<std::string>{});
+    // The next ordinary start still has no port chosen: nothing is opened.
+    p.fake.inputs = {"USB In"};
+    p.fake.outputs = {"USB Out"};
+    p.Start();
+    p.window->OpenStartupPorts();
+    QCOMPARE(p.fake.inputOpens, 0);
+    QCOMPARE(p.fake.outputOpens, 0);
 }
 
 void TestMainWindow::contentsOpensTheManualOrSaysItIsMissing() {

@@ -1,12 +1,12 @@
 #include "midi/FileDumpNames.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 
 #include "common/Text.h"
 #include "midi/FileDumpMessages.h"
+#include "settings/FileKinds.h"
 
 namespace veldo {
 
@@ -15,20 +15,9 @@ namespace {
 constexpr std::size_t kNumberWidth = 3;
 constexpr std::size_t kMaxModuleNameLength = 64;
 
-struct KindExtension {
-    std::string_view prefix;  // lower case
-    std::string_view extension;
-};
-constexpr std::array<KindExtension, 4> kKindExtensions = {{
-    {"kit", ".kit"},
-    {"ptn", ".ptn"},
-    {"song", ".song"},
-    {"config", ".map"},
-}};
-
-std::optional<std::string_view> ExtensionOfKind(std::string_view name) {
-    for (const auto& kind : kKindExtensions)
-        if (StartsWithIgnoreCase(name, kind.prefix)) return kind.extension;
+// ".kit" for a name of a known kind (its prefix in any letter case).
+std::optional<std::string> ExtensionOfKind(std::string_view name) {
+    if (const FileKind* kind = FileKindForModuleName(name)) return DottedExtension(*kind);
     return std::nullopt;
 }
 
@@ -79,12 +68,12 @@ std::string ReceiveFileName(std::string_view receivedName, std::uint8_t typeNumb
     const std::size_t slash = stem.find_last_of("/\\");
     if (slash != std::string_view::npos) stem = stem.substr(slash + 1);
     if (stem.empty()) return {};
-    std::string_view extension;
+    std::string extension;
     if (auto kind = ExtensionOfKind(stem))
         extension = *kind;
     else if (auto type = LookUpFileType(typeNumber))
         extension = type->extension;
-    return ShiftNumber(stem, +1) + std::string(extension);
+    return ShiftNumber(stem, +1) + extension;
 }
 
 bool IsSafeModuleName(std::string_view name) {

@@ -469,8 +469,11 @@ bool FileDumpSession::ProbeDeviceBriefly(int sends) {
 }
 
 // The probe goes out until the module echoes it, at most `sends` times, each followed by up to
-// one interval of waiting for the echo.
+// one interval of waiting for the echo. Without an open output (none chosen, or the module's
+// ports gone and closed) nothing can reach the module: the probe fails at once rather than
+// after all its intervals.
 bool FileDumpSession::Probe(int sends) {
+    if (!port_.IsOutputOpen()) return false;
     return Run([&](Clock::time_point now) { return protocol_.BeginProbe(now, sends); }).ok;
 }
 

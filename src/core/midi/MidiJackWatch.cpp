@@ -74,6 +74,9 @@ bool MidiJackWatch::CheckGone() {
         // One request to the server over the watch's own client: it knows the watch's name
         // while it runs. (Opening a client to ask costs a thousand times more, and the device
         // lists are looked at twice a second.)
+        // One request at a time on the watch's client, whichever thread lists or closes.
+        std::lock_guard lock(askMutex_);
+        if (gone_) return true;
         char* uuid = jack.uuidForName(static_cast<jack_client_t*>(client_), name_.c_str());
         if (!uuid) {
             gone_ = true;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace veldo {
@@ -40,6 +41,7 @@ private:
     std::string name_;
     void* client_ = nullptr;  // jack_client_t*
     std::atomic<bool> gone_{false};
+    std::mutex askMutex_;  // CheckGone's request to the server
 };
 
 }  // namespace veldo

@@ -7,12 +7,16 @@
 #include "common/FileIo.h"
 #include "common/Messages.h"
 #include "common/Text.h"
+#include "settings/FileKinds.h"
 
 namespace veldo {
 
 namespace {
 
-constexpr std::string_view kBackupFilters[6] = {"*", "ptn", "kit", "song", "map", "bin"};
+// The Display box's kinds after "All Files", in its order.
+constexpr FileKindId kDisplayedKinds[] = {FileKindId::Pattern, FileKindId::Kit, FileKindId::Song,
+                                          FileKindId::Configuration};
+constexpr int kBinFilterIndex = 5;
 
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -28,8 +32,10 @@ std::string ExtensionPart(const std::string& name) {
 }  // namespace
 
 std::string_view BackupFilterFor(int displayIndex) {
-    if (displayIndex < 0 || displayIndex >= static_cast<int>(std::size(kBackupFilters))) return {};
-    return kBackupFilters[displayIndex];
+    if (displayIndex == 0) return "*";
+    if (displayIndex == kBinFilterIndex) return "bin";
+    if (displayIndex < 0 || displayIndex > static_cast<int>(std::size(kDisplayedKinds))) return {};
+    return FileKindOf(kDisplayedKinds[displayIndex - 1]).extension;
 }
 
 namespace {

@@ -64,13 +64,13 @@ DeviceFilePage::DeviceFilePage(const DeviceFilePageProfile& profile, FileTransfe
                                const SettingsProfile& store, const std::string& programFolder,
                                PathPublisher publish)
     : profile_(profile), transfer_(transfer), dialogs_(dialogs), publish_(std::move(publish)) {
-    std::string& folderSetting = settings.*profile_.folder;
+    std::string& folderSetting = settings.*profile_.kind->folder;
     if (folderSetting.empty())
-        folderSetting = programFolder + std::string(profile_.defaultSubFolder);
+        folderSetting = programFolder + std::string(profile_.kind->defaultSubFolder);
     browseFolder_ = folderSetting;
 
-    if (settings.*profile_.remember) {
-        for (auto& path : ReadRememberedFiles(store, profile_.rememberedSection))
+    if (settings.*profile_.kind->remember) {
+        for (auto& path : ReadRememberedFiles(store, profile_.kind->rememberedSection))
             local_.push_back({FileNameOf(path), std::move(path)});
     }
     current_ = static_cast<int>(local_.size()) - 1;
@@ -87,7 +87,7 @@ int DeviceFilePage::Folder() {
     const auto chosen = dialogs_.ChooseFolder(profile_.folderBrowserTitle, browseFolder_);
     if (chosen && !chosen->empty()) {
         browseFolder_ = WithSlash(*chosen);
-        for (auto& entry : ScanFolder(browseFolder_, profile_.extension))
+        for (auto& entry : ScanFolder(browseFolder_, profile_.kind->extension))
             if (!IsListed(entry.path)) local_.push_back(std::move(entry));
     }
     return SelectLastRow();
@@ -143,8 +143,9 @@ bool DeviceFilePage::Update() {
         return false;
     }
     device_.clear();
+    const std::string extension = DottedExtension(*profile_.kind);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!EndsWithIgnoreCase(names[i], profile_.updateFilter)) continue;
+        if (!EndsWithIgnoreCase(names[i], extension)) continue;
         device_.push_back({names[i], i < sizes.size() ? sizes[i] : std::string()});
     }
     return true;
@@ -152,7 +153,7 @@ bool DeviceFilePage::Update() {
 
 std::optional<int> DeviceFilePage::Upload(const std::vector<int>& selectedDeviceRows,
                                           const Settings& settings) {
-    const std::string folder = WithSlash(settings.*profile_.folder);
+    const std::string folder = WithSlash(settings.*profile_.kind->folder);
     std::vector<std::string> names;
     for (int row : RowsInOrder(selectedDeviceRows, device_.size()))
         names.push_back(device_[static_cast<std::size_t>(row)].name);

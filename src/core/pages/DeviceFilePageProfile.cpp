@@ -24,16 +24,7 @@ constexpr std::string_view kRemarkDefault = "default";
 constexpr std::string_view kRemarkUser = "user";
 
 constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
-    {.kind = FileKindId::Kit,
-     .extension = "kit",
-     .updateFilter = ".kit",
-     .folderKey = keys::kKitFolder,
-     .folder = &Settings::kitFolder,
-     .defaultSubFolder = kDefaultKitFolder,
-     .rememberKey = keys::kIsRemKitFiles,
-     .remember = &Settings::isRemKitFiles,
-     .rememberedSection = keys::kKit,
-     .namePrefix = "Kit",
+    {.kind = &kFileKinds[0],
      .highestNumber = 100,
      .protectedUpTo = 50,
      .localNarrowAbove = 11,
@@ -50,16 +41,7 @@ constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
      .protectionMessage = "Kit file number[1,50] be protected",
      .editMessage = msg::kKitSelectToEdit,
      .editsFirstOfName = true},
-    {.kind = FileKindId::Pattern,
-     .extension = "ptn",
-     .updateFilter = ".ptn",
-     .folderKey = keys::kPatternFolder,
-     .folder = &Settings::patternFolder,
-     .defaultSubFolder = kDefaultPatternFolder,
-     .rememberKey = keys::kIsRemPtnFiles,
-     .remember = &Settings::isRemPtnFiles,
-     .rememberedSection = keys::kPattern,
-     .namePrefix = "Ptn",
+    {.kind = &kFileKinds[1],
      .highestNumber = 100,
      .protectedUpTo = 50,
      .localNarrowAbove = 9,
@@ -75,16 +57,7 @@ constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
                         "xxx is the file number and can be 001 - 100",
      .protectionMessage = "Pattern file number[1,50] be protected",
      .editMessage = "Please select a pattern file to edit"},
-    {.kind = FileKindId::Song,
-     .extension = "song",
-     .updateFilter = ".song",
-     .folderKey = keys::kSongFolder,
-     .folder = &Settings::songFolder,
-     .defaultSubFolder = kDefaultSongFolder,
-     .rememberKey = keys::kIsRemSongFiles,
-     .remember = &Settings::isRemSongFiles,
-     .rememberedSection = keys::kSong,
-     .namePrefix = "Song",
+    {.kind = &kFileKinds[2],
      .highestNumber = 100,
      .protectedUpTo = std::nullopt,
      .localNarrowAbove = 10,
@@ -100,16 +73,7 @@ constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
                         "xxx is the file number and can be 001 - 100",
      .protectionMessage = {},
      .editMessage = "Please select a song file to edit "},
-    {.kind = FileKindId::Configuration,
-     .extension = "map",
-     .updateFilter = ".map",
-     .folderKey = keys::kConfigureFolder,
-     .folder = &Settings::configureFolder,
-     .defaultSubFolder = kDefaultConfigureFolder,
-     .rememberKey = keys::kIsRemMapFiles,
-     .remember = &Settings::isRemMapFiles,
-     .rememberedSection = keys::kKeyConfiguration,
-     .namePrefix = "Config",
+    {.kind = &kFileKinds[3],
      .highestNumber = 2,
      .protectedUpTo = 1,
      .localNarrowAbove = 10,
@@ -132,22 +96,18 @@ constexpr std::array<DeviceFilePageProfile, 4> kProfiles = {{
 
 const DeviceFilePageProfile& ProfileFor(FileKindId kind) {
     for (const auto& profile : kProfiles)
-        if (profile.kind == kind) return profile;
+        if (profile.kind->id == kind) return profile;
     return kProfiles[0];
 }
 
 const DeviceFilePageProfile* ProfileForExtension(std::string_view extension) {
-    for (const auto& profile : kProfiles)
-        if (EqualsIgnoreCase(profile.extension, extension)) return &profile;
-    return nullptr;
+    const FileKind* kind = FileKindForExtension(extension);
+    return kind ? &ProfileFor(kind->id) : nullptr;
 }
 
 const DeviceFilePageProfile* ProfileForPath(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return nullptr;
-    return ProfileForExtension(name.substr(dot + 1));
+    const FileKind* kind = FileKindForPath(path);
+    return kind ? &ProfileFor(kind->id) : nullptr;
 }
 
 std::string_view ConfigurationRemark(std::string_view name) {

@@ -7,25 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "settings/Settings.h"
+#include "settings/FileKinds.h"
 
 namespace veldo {
 
-enum class FileKindId { Kit, Pattern, Song, Configuration };
-
 struct DeviceFilePageProfile {
-    FileKindId kind;
-    std::string_view extension;     // of the folder scan, without the dot: "kit"
-    std::string_view updateFilter;  // Update keeps module names whose lower-cased end is this
-    const char* folderKey;          // the folder setting in section "PathSetting"
-    std::string Settings::*folder;
-    std::string_view defaultSubFolder;  // below the program folder, ending in '/'
-    const char* rememberKey;            // the remember flag in section "Customize"
-    bool Settings::*remember;
-    const char* rememberedSection;  // where the local list is remembered
+    // Extension, module prefix, folder setting and remembered list. Update keeps the module's
+    // names that end in the kind's dotted extension, in any letter case.
+    const FileKind* kind;
 
-    // The file-name rule and the protected numbers of a download.
-    std::string_view namePrefix;       // case-sensitive start of the base name
+    // The file-name rule (the name starts with the kind's module prefix, in this letter case)
+    // and the protected numbers of a download.
     int highestNumber;                 // highest file number the rule accepts
     std::optional<int> protectedUpTo;  // numbers at or below this are never sent
 

@@ -21,7 +21,7 @@ std::string RuleBaseName(std::string_view path) {
 bool FollowsNameRule(const DeviceFilePageProfile& profile, std::string_view path) {
     const std::string base = RuleBaseName(path);
     // The name goes into a SysEx header: only printable ASCII can travel there.
-    if (!base.starts_with(profile.namePrefix) || base.size() < 3 || !IsPrintableAscii(base))
+    if (!base.starts_with(profile.kind->modulePrefix) || base.size() < 3 || !IsPrintableAscii(base))
         return false;
     // Files are numbered from 001: a number below 1 would name no file of the module (the
     // module's own numbers start at 000, one below ours).

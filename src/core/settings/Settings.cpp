@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/FileIo.h"
+#include "settings/FileKinds.h"
 #include "settings/OptionRules.h"
 
 namespace veldo {
@@ -41,17 +42,14 @@ Settings LoadStartupSettings(const SettingsProfile& profile, const std::string& 
     s.midiIn = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiIn, 0, 10));
     s.midiOut = static_cast<int>(profile.GetUInt(keys::kMidiDevice, keys::kMidiOut, 0, 10));
 
-    const std::string configureDefault = programFolder + kDefaultConfigureFolder;
-    s.patternFolder =
-        ReadExistingPath(profile, keys::kPatternFolder, programFolder + kDefaultPatternFolder);
-    s.kitFolder = ReadExistingPath(profile, keys::kKitFolder, programFolder + kDefaultKitFolder);
-    s.songFolder = ReadExistingPath(profile, keys::kSongFolder, programFolder + kDefaultSongFolder);
-    s.configureFolder = ReadExistingPath(profile, keys::kConfigureFolder, configureDefault);
-    s.configureFile = ReadExistingPath(profile, keys::kConfigureFile,
-                                       configureDefault + kDefaultConfigureFileName);
+    for (const FileKind& kind : kFileKinds)
+        s.*kind.folder = ReadExistingPath(profile, kind.folderKey,
+                                          programFolder + std::string(kind.defaultSubFolder));
+    s.configureFile =
+        ReadExistingPath(profile, keys::kConfigureFile,
+                         programFolder + kDefaultConfigureFolder + kDefaultConfigureFileName);
 
-    for (const auto* folder : {&s.patternFolder, &s.kitFolder, &s.songFolder, &s.configureFolder})
-        CreateFolderIfMissing(*folder);
+    for (const FileKind& kind : kFileKinds) CreateFolderIfMissing(s.*kind.folder);
 
     s.tempo = kStartupTempo;
     s.playThroughSynth = profile.GetString(keys::kSound, keys::kPlayThrough, kPlayThroughModule) ==
@@ -141,11 +139,19 @@ bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const Exit
     profile.BeginRebuild();
     WriteCustomize(profile, s);
 
-    if (s.isRemKitFiles) WriteRememberedFiles(profile, keys::kKit, pages.kitFiles);
+    // A page's local list, when its remember flag is set.
+    const auto writeList = [&](FileKindId id) {
+        const FileKind& kind = FileKindOf(id);
+        if (s.*kind.remember)
+            WriteRememberedFiles(profile, kind.rememberedSection,
+                                 pages.localFiles[static_cast<std::size_t>(kind.page)]);
+    };
+    writeList(FileKindId::Kit);
 
-    if (s.isRemPtnFiles) WriteRememberedFiles(profile, keys::kPattern, pages.patternFiles);
-    profile.WriteInt(keys::kMidiDevice, keys::kMidiIn, s.midiIn, 10);
-    profile.WriteInt(keys::kMidiDevice, keys::kMidiOut, s.midiOut, 10);
+    writeList(FileKindId::Pattern);
+    // An index below 0 stands for a key that was never stored: it stays missing.
+    if (s.midiIn >= 0) profile.WriteInt(keys::kMidiDevice, keys::kMidiIn, s.midiIn, 10);
+    if (s.midiOut >= 0) profile.WriteInt(keys::kMidiDevice, keys::kMidiOut, s.midiOut, 10);
     WriteMidiPortNames(profile, {pages.midiInName, pages.midiOutName});
     profile.WriteString(keys::kPathSetting, keys::kPatternFolder, s.patternFolder.c_str());
     profile.WriteString(keys::kPathSetting, keys::kSongFolder, s.songFolder.c_str());
@@ -153,11 +159,11 @@ bool WriteSettingsAtExit(SettingsProfile& profile, const Settings& s, const Exit
     profile.WriteString(keys::kPathSetting, keys::kConfigureFolder, s.configureFolder.c_str());
     profile.WriteString(keys::kPathSetting, keys::kConfigureFile, s.configureFile.c_str());
 
-    if (s.isRemSongFiles) WriteRememberedFiles(profile, keys::kSong, pages.songFiles);
+    writeList(FileKindId::Song);
     profile.WriteString(keys::kPathSetting, keys::kFolderForPlaySongs,
                         pages.folderForPlaySongs.c_str());
 
-    if (s.isRemMapFiles) WriteRememberedFiles(profile, keys::kKeyConfiguration, pages.mapFiles);
+    writeList(FileKindId::Configuration);
 
     const std::string saveFolder =
         pages.backupSaveFolder.empty() ? programFolder + kBackupFolderName : pages.backupSaveFolder;

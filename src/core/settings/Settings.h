@@ -80,7 +80,7 @@ struct Settings {
     std::string configureFile;  // full path of a .map file
     std::string backupFolder;   // program folder + "Backup/", not stored
 
-    int midiIn = 0;  // selected MIDI device indexes
+    int midiIn = 0;  // selected MIDI device indexes; below 0 not written at exit
     int midiOut = 0;
     // What start-up opens: the stored index, or -1 when the key is missing (nothing to open).
     int openMidiIn = -1;
@@ -137,10 +137,8 @@ std::vector<int> ReadPageSplit(const SettingsProfile& profile, const char* key);
 
 // What the pages hold at exit and write to the settings file.
 struct ExitState {
-    std::vector<std::string> kitFiles;  // the local lists of the four device file pages
-    std::vector<std::string> patternFiles;
-    std::vector<std::string> songFiles;
-    std::vector<std::string> mapFiles;
+    // The local lists of the four device file pages, in page order (FileKind::page).
+    std::array<std::vector<std::string>, 4> localFiles;
     std::string folderForPlaySongs;
     bool backupIsCustom = false;
     std::string backupSaveFolder;  // the folder shown on the Backup page

@@ -1,28 +1,16 @@
 #include "sim/ModuleStore.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <system_error>
 
 #include "midi/FileDumpMessages.h"
 #include "midi/FileDumpNames.h"
+#include "settings/FileKinds.h"
 
 namespace veldo {
 
 namespace {
-
-struct Kind {
-    std::string_view prefix;
-    std::string_view extension;
-};
-// In the module's listing order.
-constexpr std::array<Kind, 4> kKinds = {{
-    {"Kit", ".kit"},
-    {"Ptn", ".ptn"},
-    {"Song", ".song"},
-    {"Config", ".map"},
-}};
 
 bool IsDigits(std::string_view text) {
     return !text.empty() &&
@@ -31,8 +19,9 @@ bool IsDigits(std::string_view text) {
 
 // The kind's position and the three digits of `stem` (prefix + number), when it has both.
 std::optional<std::size_t> KindOf(std::string_view stem) {
-    for (std::size_t i = 0; i < kKinds.size(); ++i) {
-        const auto prefix = kKinds[i].prefix;
+    // The table is in the module's listing order.
+    for (std::size_t i = 0; i < kFileKinds.size(); ++i) {
+        const auto prefix = kFileKinds[i].modulePrefix;
         if (stem.size() == prefix.size() + 3 && stem.substr(0, prefix.size()) == prefix &&
             IsDigits(stem.substr(prefix.size())))
             return i;
@@ -57,7 +46,7 @@ std::optional<std::string> WireNameOfStore(std::string_view localName) {
     if (dot == std::string_view::npos) return std::nullopt;
     const std::string_view stem = localName.substr(0, dot);
     const auto kind = KindOf(stem);
-    if (!kind || NumberOf(stem) < 1 || localName.substr(dot) != kKinds[*kind].extension)
+    if (!kind || NumberOf(stem) < 1 || localName.substr(dot) != DottedExtension(kFileKinds[*kind]))
         return std::nullopt;
     return WireName(LocalToModuleName(localName));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DevicesBackend.h"
+#include "common/Messages.h"
 #include "midi/FileDumpSession.h"
 #include "midi/LoopbackMidi.h"
 #include "midi/MidiPort.h"
@@ -99,12 +100,12 @@ protected:
     }
 
     void Build(std::vector<std::string> ins, std::vector<std::string> outs, int moduleIn,
-               int moduleOut) {
+               int moduleOut, EngineLimits limits = {}) {
         devices = std::make_unique<DevicesBackend>(loop.ProgramSide(), std::move(ins),
                                                    std::move(outs), moduleIn, moduleOut);
         port = std::make_unique<MidiPort>(*devices);
         port->EnumerateDevices();
-        session = std::make_unique<FileDumpSession>(*port, dialogs);
+        session = std::make_unique<FileDumpSession>(*port, dialogs, limits);
         follower = std::make_unique<ModuleFollower>(
             *session, *port,
             [this](const ModuleLinkStatus& status) {
@@ -168,7 +169,11 @@ TEST_F(ModuleFollowerTest, ChosenPortsThatAreListedOpenByNameWithoutAProbe) {
 }
 
 TEST_F(ModuleFollowerTest, UnpluggedPortsCloseAndReopenByNameWhenTheyReturn) {
-    Build({"Silent:in", "vsim:vsim"}, {"Silent:out", "vsim:vsim"}, 1, 1);
+    // A probe that waited out its intervals would take hours here: transfers meet the closed
+    // ports and fail at once instead.
+    EngineLimits patient;
+    patient.probeInterval = std::chrono::hours(1);
+    Build({"Silent:in", "vsim:vsim"}, {"Silent:out", "vsim:vsim"}, 1, 1, patient);
     follower->Start({"vsim:vsim", "vsim:vsim"});
     WaitFor(State::Connected);
 
@@ -179,6 +184,10 @@ TEST_F(ModuleFollowerTest, UnpluggedPortsCloseAndReopenByNameWhenTheyReturn) {
     EXPECT_FALSE(session->IsInputOpen());
     EXPECT_FALSE(port->IsOutputOpen());  // the players' notes go nowhere, and fail at once
     EXPECT_FALSE(port->SendShortMessage(0x403C99));
+    std::vector<std::string> names, sizes;
+    EXPECT_FALSE(session->GetFileNames(names, sizes));
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{std::string(msg::kConnectFailed)});
+    dialogs.Clear();
 
     // Back, now listed first: found by its name, not by its old index.
     mark = Reports();

@@ -515,8 +515,8 @@ TEST_P(ColumnSets, NarrowWhenTheRowsExceedThePagesThreshold) {
     const auto& c = GetParam();
     const auto& profile = ProfileFor(c.kind);
     Make(c.kind);
-    const std::string prefix(profile.namePrefix);
-    const std::string ext(profile.extension);
+    const std::string prefix(profile.kind->modulePrefix);
+    const std::string ext(profile.kind->extension);
     for (int i = 0; i < c.localThreshold; ++i)
         AddLocal("c", prefix + std::to_string(100 + i) + "." + ext);
     EXPECT_EQ(page->LocalColumns(), "No,50;File Name,150;File Size,106");

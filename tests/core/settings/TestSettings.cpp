@@ -6,6 +6,7 @@
 
 #include "TempDir.h"
 #include "common/FileIo.h"
+#include "settings/FileKinds.h"
 #include "settings/Settings.h"
 #include "settings/SettingsProfile.h"
 
@@ -213,10 +214,10 @@ Settings SampleSettings() {
 
 ExitState SampleExitState() {
     ExitState e;
-    e.kitFiles = {"/d/kit/Kit051.kit", "/d/kit/Kit052.kit"};
-    e.patternFiles = {"/d/ptn/Ptn001.ptn"};
-    e.songFiles = {"/d/song/Song001.song"};
-    e.mapFiles = {"/d/map/Config002.map"};
+    e.localFiles = {{{"/d/ptn/Ptn001.ptn"},
+                     {"/d/song/Song001.song"},
+                     {"/d/kit/Kit051.kit", "/d/kit/Kit052.kit"},
+                     {"/d/map/Config002.map"}}};
     e.folderForPlaySongs = "/d/ptn/";
     e.backupIsCustom = true;
     e.backupSaveFolder = "/d/backup/";
@@ -393,13 +394,14 @@ TEST(ExitRebuild, ADeletedRememberedFileLeavesTheFileAtTheNextExit) {
     const auto deleted = home.dir.write("Kit052.kit", std::string("b"));
     Settings s = LoadStartupSettings(home.profile, home.root);
     ExitState e;
-    e.kitFiles = {deleted, kept};
+    std::vector<std::string>& kits = e.localFiles[FileKindOf(FileKindId::Kit).page];
+    kits = {deleted, kept};
     ASSERT_TRUE(WriteSettingsAtExit(home.profile, s, e, home.root));
 
     std::filesystem::remove(deleted);
     s = LoadStartupSettings(home.profile, home.root);
-    e.kitFiles = ReadRememberedFiles(home.profile, keys::kKit);
-    EXPECT_EQ(e.kitFiles, std::vector<std::string>{kept});
+    kits = ReadRememberedFiles(home.profile, keys::kKit);
+    EXPECT_EQ(kits, std::vector<std::string>{kept});
     ASSERT_TRUE(WriteSettingsAtExit(home.profile, s, e, home.root));
     EXPECT_EQ(home.profile.GetKeyNames(keys::kKit), std::vector<std::string>{"1"});
     EXPECT_EQ(home.profile.GetString(keys::kKit, "1", ""), kept);

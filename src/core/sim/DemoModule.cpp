@@ -1,4 +1,4 @@
-#include "DemoModule.h"
+#include "sim/DemoModule.h"
 
 #include <sys/stat.h>
 
@@ -21,7 +21,7 @@
 #include "song/SongFile.h"
 #include "song/SongStep.h"
 
-namespace veldo::gui {
+namespace veldo {
 
 namespace {
 
@@ -183,4 +183,4 @@ DemoModule::~DemoModule() {
     module_.reset();
 }
 
-}  // namespace veldo::gui
+}  // namespace veldo

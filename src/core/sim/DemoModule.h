@@ -12,10 +12,8 @@
 #include "midi/MidiBackend.h"
 
 namespace veldo {
-class SimulatedModule;
-}
 
-namespace veldo::gui {
+class SimulatedModule;
 
 class DemoModule {
 public:
@@ -44,4 +42,4 @@ private:
 // all made by the program's own writers. False when a file cannot be written.
 bool WriteFactorySet(const std::string& folder);
 
-}  // namespace veldo::gui
+}  // namespace veldo
