@@ -1,6 +1,6 @@
 // Plug and play through a real JACK server (started here with the dummy driver):
 // - the time from a module's ports appearing to the program having opened them again (the
-//   follower looks every 500 ms, its default): p50 and max over the rounds;
+//   follower looks every second, its default): p50 and max over the rounds;
 // - what watching costs while nothing changes: the CPU time of one look at the device names
 //   (both directions, on the calling thread), and the whole process's CPU over wall time for a
 //   quiet stretch with the follower watching and again without it (the JACK clients of the
@@ -112,20 +112,24 @@ int Run(int rounds, int quietSeconds) {
     }
     std::sort(reopenMs.begin(), reopenMs.end());
     std::printf(
-        "ports appearing -> opened again (%d rounds, looks every 500 ms): p50 %.0f ms, "
+        "ports appearing -> opened again (%d rounds, looks every second): p50 %.0f ms, "
         "max %.0f ms\n",
         rounds, reopenMs[reopenMs.size() / 2], reopenMs.back());
 
-    // One look: both directions listed, as the follower does.
-    constexpr int kLooks = 200;
-    const double lookStart = bench::CpuSeconds(RUSAGE_THREAD);
+    // One look: both directions listed, as the follower does, apart enough that each asks the
+    // JACK server whether it still runs (the sleeps cost this thread no CPU).
+    constexpr int kLooks = 20;
+    double lookSeconds = 0;
     for (int i = 0; i < kLooks; ++i) {
+        std::this_thread::sleep_for(150ms);
+        const double start = bench::CpuSeconds(RUSAGE_THREAD);
         (void)backend->InputNames();
         (void)backend->OutputNames();
+        lookSeconds += bench::CpuSeconds(RUSAGE_THREAD) - start;
     }
-    const double lookUs = (bench::CpuSeconds(RUSAGE_THREAD) - lookStart) / kLooks * 1e6;
-    std::printf("one look at the device names: %.1f us CPU -> %.4f %% of one core at 2 looks/s\n",
-                lookUs, lookUs * 2 / 1e6 * 100);
+    const double lookUs = lookSeconds / kLooks * 1e6;
+    std::printf("one look at the device names: %.1f us CPU -> %.4f %% of one core at 1 look/s\n",
+                lookUs, lookUs / 1e6 * 100);
 
     const auto quiet = [&] {
         const double cpu = bench::CpuSeconds(RUSAGE_SELF);

@@ -12,8 +12,6 @@ struct JackCalls {
     decltype(&::jack_on_shutdown) onShutdown = nullptr;
     decltype(&::jack_set_error_function) setErrorFunction = nullptr;
     decltype(&::jack_set_info_function) setInfoFunction = nullptr;
-    decltype(&::jack_get_uuid_for_client_name) uuidForName = nullptr;
-    decltype(&::jack_free) free = nullptr;
 
     bool complete() const { return clientOpen && clientClose && onShutdown; }
 };
@@ -31,8 +29,6 @@ const JackCalls& Jack() {
         c.onShutdown = Find<decltype(c.onShutdown)>("jack_on_shutdown");
         c.setErrorFunction = Find<decltype(c.setErrorFunction)>("jack_set_error_function");
         c.setInfoFunction = Find<decltype(c.setInfoFunction)>("jack_set_info_function");
-        c.uuidForName = Find<decltype(c.uuidForName)>("jack_get_uuid_for_client_name");
-        c.free = Find<decltype(c.free)>("jack_free");
         return c;
     }();
     return calls;
@@ -67,24 +63,14 @@ MidiJackWatch::~MidiJackWatch() {
     if (!gone_) Jack().clientClose(static_cast<jack_client_t*>(client_));
 }
 
-bool MidiJackWatch::CheckGone() {
+bool MidiJackWatch::CheckGone(std::chrono::milliseconds reuse) {
     if (gone_) return true;
+    // Asking costs a client of its own (under a millisecond of CPU).
+    std::lock_guard lock(askMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (asked_ && now - *asked_ < reuse) return gone_;
+    asked_ = now;
     const JackCalls& jack = Jack();
-    if (jack.uuidForName && jack.free) {
-        // One request to the server over the watch's own client: it knows the watch's name
-        // while it runs. (Opening a client to ask costs a thousand times more, and the device
-        // lists are looked at twice a second.)
-        // One request at a time on the watch's client, whichever thread lists or closes.
-        std::lock_guard lock(askMutex_);
-        if (gone_) return true;
-        char* uuid = jack.uuidForName(static_cast<jack_client_t*>(client_), name_.c_str());
-        if (!uuid) {
-            gone_ = true;
-            return true;
-        }
-        jack.free(uuid);
-        return false;
-    }
     jack_status_t status{};
     jack_client_t* probe = jack.clientOpen(name_.c_str(), JackNoStartServer, &status);
     if (!probe) {

@@ -7,8 +7,10 @@
 // programs link against RtMidi alone.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace veldo {
@@ -31,8 +33,10 @@ public:
     // milliseconds after the server is gone.
     bool Gone() const { return gone_; }
     // Whether the server is gone, asking it when it has not said so: for closing and listing,
-    // which must not meet a dead server before its notice has come.
-    bool CheckGone();
+    // which must not meet a dead server before its notice has come. A listing may take an
+    // answer up to `reuse` old (the two directions listed back to back share one); closing
+    // always asks.
+    bool CheckGone(std::chrono::milliseconds reuse = std::chrono::milliseconds(0));
 
 private:
     MidiJackWatch() = default;
@@ -41,7 +45,9 @@ private:
     std::string name_;
     void* client_ = nullptr;  // jack_client_t*
     std::atomic<bool> gone_{false};
-    std::mutex askMutex_;  // CheckGone's request to the server
+    // CheckGone's last question to the server.
+    std::mutex askMutex_;
+    std::optional<std::chrono::steady_clock::time_point> asked_;
 };
 
 }  // namespace veldo

@@ -7,8 +7,9 @@
 // How it notices: RtMidi tells nothing when ports come and go, and the JACK port registration
 // callback and the ALSA sequencer's announcements would be two watches of different shape
 // beside it; so a thread of its own looks at the device names through the backend's lister
-// every `lookInterval` (a listing costs a few tens of microseconds; see bench_follow) and acts
-// only when they differ from the last look. Between looks it sleeps on a condition variable.
+// every `lookInterval` (under JACK a look costs well under a millisecond of CPU; see bench_follow)
+// and acts only when they differ from the last look. Between looks it sleeps on a condition
+// variable.
 //
 // Threads: the follower's thread searches, opens and closes; the window's thread may choose
 // ports meanwhile (Choose): that choice always wins: a search under way stops before its next
@@ -73,7 +74,7 @@ class ModuleFollower {
 public:
     using Listener = std::function<void(const ModuleLinkStatus&)>;
     struct Options {
-        std::chrono::milliseconds lookInterval{500};
+        std::chrono::milliseconds lookInterval{1000};
         // Told (on the follower's thread) whenever the devices listed differ from the last look.
         std::function<void()> devicesChanged = {};
         // Told (on the follower's thread, to be queued: it must not wait) when a chosen input

@@ -73,8 +73,8 @@ struct Endpoint {
     std::unique_ptr<Midi> midi;
 
     // Whether its JACK server went away: `ask` asks the server when it has not said so.
-    bool Orphaned(bool ask = false) const {
-        return watch && (ask ? watch->CheckGone() : watch->Gone());
+    bool Orphaned(bool ask = false, std::chrono::milliseconds reuse = {}) const {
+        return watch && (ask ? watch->CheckGone(reuse) : watch->Gone());
     }
 };
 using Input = Endpoint<RtMidiIn>;
@@ -237,7 +237,9 @@ struct RtMidiBackend::State {
         std::lock_guard lock(listMutex);
         try {
             // A lister that lost its system is built again, on the system running now.
-            if (lister && lister->Orphaned(true)) Close(lister);
+            // The two directions are listed back to back: one question to the server serves
+            // both (a follower of the module lists them every second).
+            if (lister && lister->Orphaned(true, std::chrono::milliseconds(100))) Close(lister);
             if (!lister) lister = Make<Midi>();
             if (!lister) return {};
             const unsigned before = lister->errors.count;
