@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -627,7 +629,11 @@ protected:
     // thread, one message at a time).
     void FromProgram(std::span<const std::uint8_t> m) {
         Bytes message(m.begin(), m.end());
-        if (IsHandshakeMessage(message, kHandshakeCancel)) ++cancels;
+        if (IsHandshakeMessage(message, kHandshakeCancel)) {
+            std::lock_guard lock(cancelMutex);
+            ++cancels;
+            cancelSeen.notify_all();
+        }
         using K = CableFault::Kind;
         const bool hit = cableHits < cable.times;
         const auto packet = ParseDataPacket(message);
@@ -790,6 +796,16 @@ protected:
     CableFault cable;
     int cableHits = 0;  // the cable's thread only
     std::atomic<int> cancels{0};
+    std::mutex cancelMutex;
+    std::condition_variable cancelSeen;
+    // The program's answer to the module's last message (the CANCEL of a listing's "#", which
+    // the module does not wait for) may still be on the cable when the exchange has settled:
+    // the CANCELs expected are waited for, with a deadline, before they are counted.
+    void AwaitCancels(int expected) {
+        std::unique_lock lock(cancelMutex);
+        cancelSeen.wait_for(lock, std::chrono::seconds(5),
+                            [&] { return cancels.load() >= expected; });
+    }
 
     LoopbackMidi loop;
     MidiPort port;
@@ -820,6 +836,7 @@ void FaultTable::EndsAsTheTableSays(std::chrono::milliseconds hold) {
         EXPECT_GE(r.elapsed, limit);
     }
 
+    AwaitCancels(c.cancels);
     EXPECT_EQ(cancels.load(), c.cancels) << "CANCEL messages the program sent";
 
     const auto transfers = module->Transfers();
