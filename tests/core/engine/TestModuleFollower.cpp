@@ -97,6 +97,7 @@ protected:
         follower.reset();
         session.reset();
         loop.SetPeerHandler(nullptr);
+        module.reset();  // its thread reports to the members below, which go first
     }
 
     void Build(std::vector<std::string> ins, std::vector<std::string> outs, int moduleIn,
