@@ -334,16 +334,9 @@ void MainWindow::UpdateMidiStatus() {
 // ---- MIDI ports -------------------------------------------------------------------------------
 
 void MainWindow::OpenStartupPorts() {
-    if (app_.session.Follower()) {
-        // The module is followed by the names stored, or looked for: on the follower's thread,
-        // while the window goes on.
-        app_.session.FollowStartupPorts();
-    } else {
-        // The demo: the built-in module is the one device of both lists.
-        const StartupPorts ports = app_.session.StartupPortChoice();
-        if (ports.in >= 0) app_.session.OpenInput(ports.in);
-        if (ports.out >= 0) app_.session.OpenOutput(ports.out);
-    }
+    // Outside the demo the follower opens or looks for the module on its own thread, while the
+    // window goes on.
+    app_.session.OpenStartupPorts();
     UpdateMidiStatus();
 }
 

@@ -41,13 +41,7 @@ public:
         pid_ = test::Spawn(args);
     }
     ~Sim() { Stop(); }
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-    }
+    void Stop() { test::Stop(pid_); }
     bool started() const { return pid_ > 0; }
 
 private:

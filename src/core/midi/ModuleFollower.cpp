@@ -103,14 +103,6 @@ void ModuleFollower::FindNow(std::function<void(std::optional<MidiPortNames>)> f
     wake_.notify_all();
 }
 
-void ModuleFollower::LookNow() {
-    {
-        std::lock_guard lock(mutex_);
-        lookRequested_ = true;
-    }
-    wake_.notify_all();
-}
-
 ModuleLinkStatus ModuleFollower::Status() const {
     std::lock_guard lock(mutex_);
     return status_;
@@ -148,11 +140,9 @@ void ModuleFollower::Look(std::stop_token stop, bool force) {
         looked_ = true;
         lastInputs_ = inputs;
         lastOutputs_ = outputs;
-        situation = {status_.state, status_.names, &lastInputs_, &lastOutputs_, true};
+        situation = {status_.state, status_.names, &inputs, &outputs, true};
         generation = generation_;
     }
-    situation.inputs = &inputs;
-    situation.outputs = &outputs;
     port_.EnumerateDevices();
     if (options_.devicesChanged) options_.devicesChanged();
     switch (NextFollowMove(situation)) {

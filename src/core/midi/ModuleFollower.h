@@ -101,13 +101,10 @@ public:
     // comes to the listener, and to `found` (on the follower's thread) as the names of the pair
     // that answered, or nothing.
     void FindNow(std::function<void(std::optional<MidiPortNames>)> found = {});
-    // Looks at the devices now instead of at the next interval.
-    void LookNow();
 
     ModuleLinkStatus Status() const;
 
 private:
-    enum class Job { None, Look, Find };
     void Run(std::stop_token stop);
     void Look(std::stop_token stop, bool force);
     void Search(std::stop_token stop, std::uint64_t generation);

@@ -8,30 +8,6 @@
 
 namespace veldo {
 
-namespace {
-
-std::vector<std::string> InputNames(const MidiPort& port) {
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < port.GetInputCount(); ++i) names.push_back(port.InputName(i));
-    return names;
-}
-
-std::vector<std::string> OutputNames(const MidiPort& port) {
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < port.GetOutputCount(); ++i) names.push_back(port.OutputName(i));
-    return names;
-}
-
-// The port start-up has opened so far: the stored name's, else the stored index while a port
-// of that index is listed; -1 for none.
-int ListedPreferredPort(const std::vector<std::string>& names, int storedIndex,
-                        const std::string& storedName) {
-    const int index = PreferredPortIndex(names, storedIndex, storedName);
-    return index >= 0 && static_cast<std::size_t>(index) < names.size() ? index : -1;
-}
-
-}  // namespace
-
 int StoredPortIndex(const std::vector<std::string>& names, int storedIndex,
                     const std::string& storedName) {
     if (!storedName.empty()) {
@@ -89,7 +65,12 @@ ModuleFollower* ProgramSession::Follow(ModuleFollower::Listener listener,
     return follower_.get();
 }
 
-void ProgramSession::FollowStartupPorts() {
+void ProgramSession::OpenStartupPorts() {
+    if (demo_) {
+        OpenInput(0);
+        OpenOutput(0);
+        return;
+    }
     if (!follower_) return;
     const Settings& s = program_.settings;
     follower_->Start(StartupModuleNames(port_.InputNames(), port_.OutputNames(), s.openMidiIn,
@@ -129,17 +110,6 @@ void ProgramSession::ApplyEngineFolders() {
 const NoteTable& ProgramSession::ReloadNoteTable() {
     ReadNoteTable(program_.settings.configureFile, noteTable_);
     return noteTable_;
-}
-
-StartupPorts ProgramSession::StartupPortChoice() const {
-    if (demo_) return {false, 0, 0};
-    const std::vector<std::string> inputs = InputNames(port_);
-    const std::vector<std::string> outputs = OutputNames(port_);
-    const int in = StoredPortIndex(inputs, program_.settings.openMidiIn, program_.portNames.in);
-    const int out = StoredPortIndex(outputs, program_.settings.openMidiOut, program_.portNames.out);
-    if (in != kSearchForModule && out != kSearchForModule) return {false, in, out};
-    return {true, ListedPreferredPort(inputs, program_.settings.openMidiIn, program_.portNames.in),
-            ListedPreferredPort(outputs, program_.settings.openMidiOut, program_.portNames.out)};
 }
 
 bool ProgramSession::OpenInput(int index) {

@@ -34,19 +34,6 @@ inline constexpr int kSearchForModule = -2;
 int StoredPortIndex(const std::vector<std::string>& names, int storedIndex,
                     const std::string& storedName);
 
-// What start-up opens.
-struct StartupPorts {
-    // The module is to be looked for: a direction has no port chosen, or its chosen port is
-    // not listed.
-    bool search = false;
-    // The ports to open, -1 for none. When `search` is set, what the stored indexes give (the
-    // stored name's port, else the stored index while a port of that index is listed): what
-    // the desktop opens until it runs the search.
-    int in = -1;
-    int out = -1;
-    bool operator==(const StartupPorts&) const = default;
-};
-
 // What a program reads from its folder at start: the settings store over
 // <programFolder>Cnfg_Pro.ini, the settings values and the names of the chosen ports. Alone for
 // what needs no MIDI system (veldoctl's export-midi, render and import-midi); inside a
@@ -104,10 +91,6 @@ public:
     // missing or cannot be read leaves the table as it was.
     const NoteTable& ReloadNoteTable();
 
-    // The ports start-up opens, from the ports listed now: in the demo the built-in module's;
-    // otherwise each direction's StoredPortIndex, and a search when either says so.
-    StartupPorts StartupPortChoice() const;
-
     // Opens input `index` (re-resolved by name when the devices changed since they were
     // listed; "Open midi device in failed" when it cannot be opened). The settings' MidiIn
     // becomes the index used and the remembered input name that port's. False when the input
@@ -128,9 +111,10 @@ public:
     ModuleFollower* Follower() { return follower_.get(); }
     // Stops the follower before what it reports to goes (it opens and closes no port after).
     void StopFollowing() { follower_.reset(); }
-    // Start-up with a follower: the ports of the stored names (StartupModuleNames) are opened
-    // when listed and awaited when not; with none stored the module is looked for.
-    void FollowStartupPorts();
+    // Start-up's ports: in the demo the built-in module's (device 0 of both lists); otherwise,
+    // with a follower, the ports of the stored names (StartupModuleNames) are opened when listed
+    // and awaited when not, and with none stored the module is looked for.
+    void OpenStartupPorts();
     // What the follower opened becomes the chosen ports: their names, and as the indexes the
     // settings keep, where those names are listed now. With no module found, a side that was
     // never chosen (its key missing at start) gets the index -1, so that the exit leaves its

@@ -14,16 +14,6 @@ bool IsVirtualPortName(std::string_view name) {
     return upper.find("VIRTUAL") != std::string::npos;
 }
 
-int PreferredPortIndex(const std::vector<std::string>& names, int storedIndex,
-                       const std::string& storedName) {
-    if (storedIndex < 0) return -1;
-    if (!storedName.empty()) {
-        const auto found = std::find(names.begin(), names.end(), storedName);
-        if (found != names.end()) return static_cast<int>(found - names.begin());
-    }
-    return storedIndex;
-}
-
 MidiPortNames ReadMidiPortNames(const SettingsProfile& profile) {
     return {profile.GetString(keys::kMidiDevice, keys::kMidiInName, ""),
             profile.GetString(keys::kMidiDevice, keys::kMidiOutName, "")};

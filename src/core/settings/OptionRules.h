@@ -24,11 +24,6 @@ inline constexpr char kMidiOutName[] = "MidiOutName";
 // A port whose name holds "VIRTUAL" in any letter case is never taken by the Midi Device dialog.
 bool IsVirtualPortName(std::string_view name);
 
-// The port start-up opens: the listed port named `storedName` when there is one, else the
-// stored index. A stored index of -1 (nothing was ever chosen) stays -1: nothing is opened.
-int PreferredPortIndex(const std::vector<std::string>& names, int storedIndex,
-                       const std::string& storedName);
-
 struct MidiPortNames {
     std::string in;
     std::string out;

@@ -67,6 +67,15 @@ inline pid_t Spawn(std::vector<std::string> args) {
     ::_exit(127);
 }
 
+// Stops a program Spawn started (SIGTERM) and waits until it has ended; `pid` becomes 0.
+inline void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = 0;
+}
+
 // Runs a program to its end; its exit status, or -1.
 inline int Run(std::vector<std::string> args) {
     const pid_t pid = Spawn(std::move(args));
@@ -113,13 +122,7 @@ public:
     }
     ~JackServer() { Stop(); }
     // Stops the server and waits until it has ended.
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-    }
+    void Stop() { test::Stop(pid_); }
     const std::string& name() const { return name_; }
 
 private:

@@ -47,6 +47,14 @@ std::string WriteMapping(const std::string& path, int first) {
     return path;
 }
 
+// What start-up takes up: the names the follower of the module follows (none: it looks for the
+// module), or in the demo the ports it opened.
+MidiPortNames StartupNames(ProgramSession& session) {
+    ModuleFollower* follower = session.Follow({});
+    session.OpenStartupPorts();
+    return follower ? follower->Status().names : session.PortNames();
+}
+
 // ---- Start-up over a program folder -------------------------------------------------------
 
 TEST(ProgramSessionStartup, WithoutSettingsTakesTheDefaultsAndMakesTheFolders) {
@@ -108,7 +116,7 @@ TEST(ProgramSessionStartup, MalformedSettingsFallBackToWhatCanBeUsed) {
     EXPECT_EQ(s.openMidiIn, -1);                              // no key under a broken header
     EXPECT_EQ(s.configureFile, rig.home.path() + "Upload/Map/Config001.map");
     EXPECT_EQ(session.Notes(), DefaultNoteTable());
-    EXPECT_EQ(session.StartupPortChoice(), (StartupPorts{true, -1, -1}));
+    EXPECT_EQ(StartupNames(session), MidiPortNames{});  // nothing chosen: looked for
     EXPECT_TRUE(rig.dialogs.Messages().empty());
 }
 
@@ -118,44 +126,45 @@ struct PortRuleCase {
     const char* name;
     std::string settings;  // section "MidiDevice"
     bool demo;
-    StartupPorts expected;
+    MidiPortNames expected;  // followed, or opened in the demo
 };
 
 class StartupPortRule : public testing::TestWithParam<PortRuleCase> {};
 
-TEST_P(StartupPortRule, AnswersWhatToOpenOrThatTheModuleIsToBeFound) {
+TEST_P(StartupPortRule, FollowsTheChosenPortsOrLooksForTheModule) {
     const PortRuleCase& c = GetParam();
     SessionRig rig;
     rig.WriteSettings("[MidiDevice]\n" + c.settings);
     ProgramSessionOptions options;
     options.demo = c.demo;
-    EXPECT_EQ(rig.Start(options).StartupPortChoice(), c.expected);
+    EXPECT_EQ(StartupNames(rig.Start(options)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupPortRule,
     testing::Values(
-        PortRuleCase{"StoredNamesListedWinOverTheIndexes",
+        PortRuleCase{"StoredNamesWinOverTheIndexes",
                      "MidiIn=0\nMidiOut=0\nMidiInName=VELDO In\nMidiOutName=VELDO Out\n",
                      false,
-                     {false, 1, 1}},
-        PortRuleCase{
-            "IndexesWithoutNamesOpenAsStored", "MidiIn=1\nMidiOut=0\n", false, {false, 1, 0}},
-        PortRuleCase{"KeysMissingSearch", "", false, {true, -1, -1}},
-        PortRuleCase{"AStoredNameNotListedSearchesAndFallsBackToTheIndex",
+                     {"VELDO In", "VELDO Out"}},
+        PortRuleCase{"IndexesWithoutNamesAreTakenByTheNamesListedThere",
+                     "MidiIn=1\nMidiOut=0\n",
+                     false,
+                     {"VELDO In", "Other Out"}},
+        PortRuleCase{"KeysMissingLookForTheModule", "", false, {}},
+        PortRuleCase{"AStoredNameNotListedIsAwaitedByItsName",
                      "MidiIn=0\nMidiOut=1\nMidiInName=Unplugged In\nMidiOutName=VELDO Out\n",
                      false,
-                     {true, 0, 1}},
-        PortRuleCase{"AnIndexBeyondTheListSearchesAndOpensNothing",
-                     "MidiIn=5\nMidiOut=1\n",
-                     false,
-                     {true, -1, 1}},
-        PortRuleCase{"OneKeyMissingSearches", "MidiIn=1\n", false, {true, 1, -1}},
+                     {"Unplugged In", "VELDO Out"}},
+        PortRuleCase{
+            "AnIndexBeyondTheListNamesNothing", "MidiIn=5\nMidiOut=1\n", false, {"", "VELDO Out"}},
+        PortRuleCase{"OneKeyMissingFollowsTheOtherSide", "MidiIn=1\n", false, {"VELDO In", ""}},
         PortRuleCase{"TheDemoOpensItsModuleWhateverIsStored",
                      "MidiIn=1\nMidiOut=1\nMidiInName=Unplugged In\n",
                      true,
-                     {false, 0, 0}},
-        PortRuleCase{"TheDemoOpensItsModuleWithNothingStored", "", true, {false, 0, 0}}),
+                     {"Other In", "Other Out"}},
+        PortRuleCase{
+            "TheDemoOpensItsModuleWithNothingStored", "", true, {"Other In", "Other Out"}}),
     [](const testing::TestParamInfo<PortRuleCase>& c) { return c.param.name; });
 
 TEST(StoredPortIndex, IsTheRuleOfBothPrograms) {
@@ -233,7 +242,7 @@ TEST(ProgramSessionExit, WhatItWritesIsWhatTheNextStartReads) {
     EXPECT_EQ(next.Values().configureFile, map);
     EXPECT_EQ(next.Notes()[1], 51);
     EXPECT_EQ(next.PortNames(), (MidiPortNames{"VELDO In", "VELDO Out"}));
-    EXPECT_EQ(next.StartupPortChoice(), (StartupPorts{false, 1, 1}));
+    EXPECT_EQ(StartupNames(next), (MidiPortNames{"VELDO In", "VELDO Out"}));
     EXPECT_EQ(ReadRememberedFiles(next.Profile(), keys::kKit), std::vector<std::string>{kit});
     EXPECT_EQ(next.Profile().GetString(keys::kBackup, keys::kDisplayIndex, ""), "2");
 
@@ -263,7 +272,7 @@ TEST(ProgramSessionExit, TheModuleFoundIsKeptByNameAndNoneFoundLeavesThePortKeys
     SettingsProfile stored(none.home.file("Cnfg_Pro.ini"));
     EXPECT_EQ(stored.GetString(keys::kMidiDevice, keys::kMidiIn, "missing"), "missing");
     EXPECT_EQ(stored.GetString(keys::kMidiDevice, keys::kMidiOut, "missing"), "missing");
-    EXPECT_EQ(none.Start().StartupPortChoice().search, true);
+    EXPECT_EQ(StartupNames(none.Start()), MidiPortNames{});
 }
 
 TEST(ProgramSessionExit, TheDemoLeavesTheStoredPortsAlone) {
@@ -294,7 +303,7 @@ TEST(ProgramSessionExit, TheDemoLeavesMissingPortKeysMissing) {
     ASSERT_TRUE(session.WriteSettingsAtExit({}));
 
     // The next ordinary start still looks for the module.
-    EXPECT_EQ(rig.Start().StartupPortChoice(), (StartupPorts{true, -1, -1}));
+    EXPECT_EQ(StartupNames(rig.Start()), MidiPortNames{});
     EXPECT_EQ(rig.session->Profile().GetKeyNames(keys::kMidiDevice), std::vector<std::string>{});
 }
 

@@ -28,19 +28,6 @@ TEST(OptionRules, VirtualPortsAreRefusedInAnyLetterCase) {
     for (const auto& c : cases) EXPECT_EQ(IsVirtualPortName(c.name), c.refused) << c.name;
 }
 
-TEST(OptionRules, StartUpPrefersThePortOfTheStoredName) {
-    const std::vector<std::string> names = {"Midi Through 14:0", "VELDO PRO 24:0", "Other 28:0"};
-    // The module moved from index 2 to 1 since the last run: its name finds it.
-    EXPECT_EQ(PreferredPortIndex(names, 2, "VELDO PRO 24:0"), 1);
-    // A name that is no longer listed leaves the stored index.
-    EXPECT_EQ(PreferredPortIndex(names, 2, "Gone 30:0"), 2);
-    EXPECT_EQ(PreferredPortIndex(names, 0, ""), 0);
-    // Nothing was ever chosen: nothing is opened, whatever the name.
-    EXPECT_EQ(PreferredPortIndex(names, -1, "VELDO PRO 24:0"), -1);
-    // An index beyond the list stays as it is (start-up then finds no name there).
-    EXPECT_EQ(PreferredPortIndex({}, 3, "VELDO PRO 24:0"), 3);
-}
-
 TEST(OptionRules, PortNamesRoundTripAndEmptyNamesAreNotWritten) {
     TempDir dir;
     SettingsProfile profile(dir.file("Cnfg_Pro.ini"));
